@@ -1,0 +1,66 @@
+// Reading the title's settings file.
+#include "app/settings.h"
+
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSection = "MAIN";
+constexpr const char* kFileName = "gsetup.ini";
+// Passed as every integer read's default: reading it back means the key is missing.
+constexpr int kMissingSentinel = -1234567890;
+
+// The settings file's full path, rebuilt at every read, so a title run from another folder
+// later in the same process would still be found.
+const char* settingsPath() {
+    static char path[kMaxPath];
+    if (!platform::currentDirectory(path, sizeof path))
+        fatalError("The working directory's path is longer than %zu bytes.", sizeof path - 1);
+    if (!joinPath(path, sizeof path, kFileName))
+        fatalError("The path of %s is longer than %zu bytes.", kFileName, sizeof path - 1);
+    return path;
+}
+
+} // namespace
+
+void readSettingString(const char* key, char* buffer, int size) {
+    platform::readProfileString(kSection, key, "", buffer, size, settingsPath());
+}
+
+int readSettingInt(const char* key) {
+    const int value = platform::readProfileInt(kSection, key, kMissingSentinel, settingsPath());
+    if (value == kMissingSentinel) fatalError("gsetup_read_int: key %s not found", key);
+    return value;
+}
+
+int readSettingIntInRange(const char* key, int low, int high) {
+    const int value = readSettingInt(key);
+    if (value < low || value > high)
+        fatalError("gsetup.ini: key %s is %d, but it must be between %d and %d.", key, value, low,
+                   high);
+    return value;
+}
+
+bool joinPath(char* path, std::size_t capacity, const char* name) {
+    const std::size_t length = std::strlen(path);
+    const bool needsSeparator = length > 0 && path[length - 1] != '/' && path[length - 1] != '\\';
+    const std::size_t nameLength = std::strlen(name);
+    if (length + needsSeparator + nameLength + 1 > capacity) return false;
+    if (needsSeparator) path[length] = '/';
+    std::memcpy(path + length + needsSeparator, name, nameLength + 1);
+    return true;
+}
+
+void fatalError(const char* format, ...) {
+    char message[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    platform::messageBox(nullptr, message, "Error", platform::kBoxOk | platform::kBoxIconError);
+    platform::exitProcess(1);
+}

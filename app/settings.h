@@ -1,0 +1,24 @@
+// The title's settings file: "gsetup.ini", section "MAIN", in the working directory, read
+// afresh at every use; and the fatal error that ends the program on a bad title.
+#pragma once
+
+#include <cstddef>
+
+// Path buffers: long enough for any path the system accepts.
+constexpr std::size_t kMaxPath = 4096;
+
+// Reads a string setting into buffer (size bytes with the terminating zero; longer values are
+// cut). A missing file, section or key gives an empty string.
+void readSettingString(const char* key, char* buffer, int size);
+// Reads an integer setting; a missing one ends the program with
+// "gsetup_read_int: key <key> not found".
+int readSettingInt(const char* key);
+// Reads an integer setting that must lie in [low, high]; any other value ends the program with
+// a message naming the key, its value and the allowed range.
+int readSettingIntInRange(const char* key, int low, int high);
+// Appends name to path in place, with a separator when path is not empty and does not end in
+// one. Returns false, leaving path unchanged, when the result would not fit capacity bytes.
+bool joinPath(char* path, std::size_t capacity, const char* name);
+// Shows the formatted message in an error box (and on standard error) and ends the program with
+// exit code 1 through the normal exit path.
+[[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,54 @@
+// The program's entry, start-up, main loop and frame clock, and the client window.
+#pragma once
+
+#include "platform/window.h"
+
+#include <cstdint>
+
+struct StartupRecord {
+    char title[1024];
+    char className[1024];
+    std::int32_t clientWidth;
+    std::int32_t clientHeight;
+    std::int32_t framePeriodMs;
+    platform::Icon* icon;
+};
+
+// Written once by appInit; read by the widget tree and the game screen.
+struct ScreenLayout {
+    std::int32_t clientWidth, clientHeight;
+    std::int32_t boardWidth, boardHeight;
+    std::int32_t boardX, boardY;
+};
+
+struct FrameClock {
+    bool active;
+    std::uint32_t startTime; // clock at the latest activation
+    std::int32_t ticks;      // periods counted since startTime
+    std::int32_t gameTimeMs; // every period ever ticked; never reset
+};
+
+// The caption band above the client window, in pixels.
+constexpr int kCaptionHeight = 29;
+// The client is this much larger than the board, and at least the minimum size.
+constexpr int kClientExtraWidth = 216;
+constexpr int kClientExtraHeight = 32;
+constexpr int kMinClientWidth = 600;
+constexpr int kMinClientHeight = 400;
+
+// The one start-up record, filled by appInit.
+extern StartupRecord startupRecord;
+extern ScreenLayout screenLayout;
+extern FrameClock frameClock;
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+bool appInit(StartupRecord& startup);
+bool loopStep();
+bool frameStep();
+void resetClock();
+void renderFrame();
+platform::LResult activationHook(platform::Window* window, std::uint32_t message,
+                                 platform::WParam wParam, platform::LParam lParam);
+platform::LResult clientWindowProc(platform::Window* window, std::uint32_t message,
+                                   platform::WParam wParam, platform::LParam lParam);
+platform::Window* clientWindow();

@@ -1,0 +1,48 @@
+// Setting up the puzzle board's size from the title's settings.
+#include "game/puzzle.h"
+
+#include "app/settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kFrameClassName = "RIVAVIDIDIZIV";
+// Nominal picture sizes beyond this are surely typing mistakes.
+constexpr int kMaxNominalSide = 1000000;
+constexpr int kMinSide = 40;
+
+} // namespace
+
+bool setupPuzzle(int& width, int& height, char* className) {
+    std::memcpy(className, kFrameClassName, std::strlen(kFrameClassName) + 1);
+    int pictureWidth = readSettingIntInRange("image_w", 1, kMaxNominalSide);
+    int pictureHeight = readSettingIntInRange("image_h", 1, kMaxNominalSide);
+    fitPictureSize(width, height, pictureWidth, pictureHeight);
+    width = pictureWidth;
+    height = pictureHeight;
+    return true;
+}
+
+void fitPictureSize(int maxWidth, int maxHeight, int& width, int& height) {
+    const int w0 = width, h0 = height;
+    const double factor = std::min(double(maxWidth) / w0, double(maxHeight) / h0);
+    int w1 = int(w0 * factor), h1 = int(h0 * factor);
+    if (double(w1) / w0 > 2.0) {
+        w1 = 2 * w0;
+        h1 = 2 * h0;
+    }
+    // A very long, thin picture would lose a side entirely; keep it one pixel wide so the
+    // minimum-size rule below can still scale it.
+    w1 = std::max(w1, 1);
+    h1 = std::max(h1, 1);
+    if (w1 < kMinSide || h1 < kMinSide) {
+        const double k = double(kMinSide) / std::min(w1, h1);
+        width = std::min(int(w1 * k + 0.5), maxWidth);
+        height = std::min(int(h1 * k + 0.5), maxHeight);
+        return;
+    }
+    width = w1;
+    height = h1;
+}

@@ -1,0 +1,79 @@
+// What a backend gives the core: operating-system windows with pixel surfaces, the event
+// source, the clock, the display and message boxes. Exactly one backend is linked into a
+// program: sdl/ for the game, headless/ for the tests.
+#pragma once
+
+#include "platform/core/surface.h"
+#include "platform/region.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+namespace platform {
+struct Window;
+struct Icon;
+} // namespace platform
+
+namespace platform::backend {
+
+struct NativeWindow;
+
+enum class EventType {
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    FocusGained,
+    FocusLost,
+    CloseRequested, // the window manager's close button, or a termination signal
+    Exposed,        // contents lost: repaint everything
+    Minimized,
+    Restored,
+};
+
+struct Event {
+    EventType type;
+    Window* window = nullptr; // the core window the event belongs to
+    Point position;           // pointer position in that window's coordinates
+    int button = 0;           // 1 left, 2 right
+    bool doubleClick = false;
+};
+
+bool open();
+void close();
+
+// Top-level windows. owner is a window kept below this one (dialogs), or nullptr.
+NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
+                           NativeWindow* owner);
+void destroyWindow(NativeWindow* native);
+void showWindow(NativeWindow* native, bool show);
+void minimizeWindow(NativeWindow* native);
+void moveWindow(NativeWindow* native, Point screenPosition);
+Point windowPosition(NativeWindow* native);
+void setWindowTitle(NativeWindow* native, const char* title);
+void setWindowIcon(NativeWindow* native, const Icon* icon);
+// nullptr: rectangular. The region is in window coordinates.
+bool setWindowShape(NativeWindow* native, const Region* shape);
+// The window's pixels: 4 bytes a pixel, blue, green, red, unused; valid until the window goes.
+core::Surface windowSurface(NativeWindow* native);
+// Shows the given part of the surface on screen.
+void presentWindow(NativeWindow* native, const Rect& rect);
+// While held, pointer events keep coming to the window outside its bounds.
+void captureMouse(NativeWindow* native, bool capture);
+Point globalMousePosition();
+
+// Events: pollEvent takes one if there is one; waitEvent blocks until pollEvent would.
+bool pollEvent(Event& event);
+void waitEvent();
+
+std::uint32_t clockMs();
+void sleepMs(std::uint32_t ms);
+std::int64_t calendarSeconds();
+
+Rect workArea();
+Size screenSize();
+int bitsPerPixel();
+
+// Shows a message box with no owner and waits for it to be dismissed.
+void messageBox(const char* text, const char* caption, std::uint32_t flags);
+
+} // namespace platform::backend

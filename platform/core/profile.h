@@ -1,0 +1,37 @@
+// The INI reader behind readProfileString and readProfileInt, working on text in memory so
+// that tests and the fuzzer can drive it without files; also the small-file reading that the
+// layer's file readers share.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::core {
+
+// The whole file, or nullopt when it is missing, unreadable or larger than maxBytes. Readers
+// of small files refuse big ones outright rather than spend memory on a file that cannot be
+// what they expect (or on a device that never ends).
+std::optional<std::string> readSmallFile(const char* path, std::size_t maxBytes);
+
+// A settings file is a few hundred bytes; one larger than this is treated as missing.
+constexpr std::size_t kMaxProfileFileBytes = 1 << 20;
+
+// The value of key in the first [section] of text whose name matches without regard to case,
+// with surrounding blanks and one pair of matching quotes removed. Only the first matching
+// section is searched and the first line with the key wins. nullopt when there is none.
+std::optional<std::string_view> findProfileValue(std::string_view text, std::string_view section,
+                                                 std::string_view key);
+
+// Leading blanks, an optional sign and decimal digits; 0 when no digit follows, clamped to the
+// int range when out of it.
+int parseProfileInt(std::string_view value);
+
+// readProfileString and readProfileInt over text already in memory.
+int profileStringFromText(std::string_view text, const char* section, const char* key,
+                          const char* defaultValue, char* buffer, int size);
+int profileIntFromText(std::string_view text, const char* section, const char* key,
+                       int defaultValue);
+
+} // namespace platform::core

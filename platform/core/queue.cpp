@@ -1,0 +1,280 @@
+// The message queue: posted messages, the quit message, input from the backend turned into
+// mouse messages for the window under the pointer (or the capture holder), caption dragging,
+// application activation, and paint messages made on demand.
+#include "platform/core/window_internal.h"
+
+#include "platform/core/dc.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace platform {
+namespace {
+
+struct QueueState {
+    std::deque<Message> posted;
+    std::deque<Message> input;
+    bool quitPosted = false;
+    int quitCode = 0;
+    Window* capture = nullptr;
+    std::vector<Window*> focused; // top-level windows holding the keyboard focus
+    bool appActive = false;
+    bool eventsArrived = false; // since the last wait: input handled without a message to show
+
+    // A caption drag in progress: the window moves with the pointer.
+    Window* dragging = nullptr;
+    Point dragPointerStart;
+    Point dragWindowStart;
+};
+
+QueueState& state() {
+    static QueueState queue;
+    return queue;
+}
+
+WParam buttonFlags(int buttonsDown) {
+    WParam flags = 0;
+    if (buttonsDown & 1) flags |= kMouseLeftDown;
+    if (buttonsDown & 2) flags |= kMouseRightDown;
+    return flags;
+}
+
+int& buttonsDown() {
+    static int down = 0;
+    return down;
+}
+
+void beginCaptionDrag(Window* top) {
+    QueueState& q = state();
+    q.dragging = top;
+    q.dragPointerStart = backend::globalMousePosition();
+    q.dragWindowStart = backend::windowPosition(top->native);
+    backend::captureMouse(top->native, true);
+}
+
+void followCaptionDrag(bool finished) {
+    QueueState& q = state();
+    const Point pointer = backend::globalMousePosition();
+    const Point corner{q.dragWindowStart.x + pointer.x - q.dragPointerStart.x,
+                       q.dragWindowStart.y + pointer.y - q.dragPointerStart.y};
+    const Rect size = getClientRect(q.dragging);
+    moveWindow(q.dragging, {corner.x, corner.y, corner.x + size.right, corner.y + size.bottom},
+               false);
+    if (finished) {
+        backend::captureMouse(q.dragging->native, false);
+        q.dragging = nullptr;
+    }
+}
+
+std::uint32_t mouseMessage(const backend::Event& event) {
+    if (event.type == backend::EventType::MouseMove) return kMsgMouseMove;
+    const bool down = event.type == backend::EventType::ButtonDown;
+    if (event.button == 2) return down ? kMsgRightButtonDown : kMsgRightButtonUp;
+    if (down && event.doubleClick) return kMsgLeftButtonDoubleClick;
+    return down ? kMsgLeftButtonDown : kMsgLeftButtonUp;
+}
+
+// Turns a pointer event on a top-level window into a mouse message for the window that should
+// get it, or into a step of a caption drag.
+void queueMouse(const backend::Event& event) {
+    QueueState& q = state();
+    if (event.type == backend::EventType::ButtonDown) buttonsDown() |= event.button;
+    if (event.type == backend::EventType::ButtonUp) buttonsDown() &= ~event.button;
+
+    if (q.dragging) {
+        followCaptionDrag(event.type == backend::EventType::ButtonUp && event.button == 1);
+        return;
+    }
+    Window* top = event.window;
+    if (!isWindow(top)) return;
+    if (top->region && !q.capture && !top->region->contains(event.position.x, event.position.y))
+        return; // outside the window's shape: not ours
+    Window* target = q.capture;
+    if (!target) {
+        if (!getClientRect(top).contains(event.position.x, event.position.y)) return;
+        target = core::childAtPoint(top, event.position);
+        const Point screen = clientToScreen(top, event.position);
+        const LResult hit = sendMessage(target, kMsgHitTest, 0, makeLParam(screen.x, screen.y));
+        if (hit == kHitCaption) {
+            if (event.type == backend::EventType::ButtonDown && event.button == 1)
+                beginCaptionDrag(top);
+            return;
+        }
+        if (hit != kHitClient) return;
+    }
+    const Point offset = core::offsetInTopLevel(target);
+    q.input.push_back({target, mouseMessage(event), buttonFlags(buttonsDown()),
+                       makeLParam(event.position.x - offset.x, event.position.y - offset.y)});
+}
+
+void handleEvent(const backend::Event& event) {
+    switch (event.type) {
+    case backend::EventType::MouseMove:
+    case backend::EventType::ButtonDown:
+    case backend::EventType::ButtonUp:
+        queueMouse(event);
+        break;
+    case backend::EventType::FocusGained:
+        core::noteFocus(event.window, true);
+        break;
+    case backend::EventType::FocusLost:
+        core::noteFocus(event.window, false);
+        break;
+    case backend::EventType::CloseRequested:
+        if (isWindow(event.window)) postMessage(event.window, kMsgClose, 0, 0);
+        break;
+    case backend::EventType::Exposed:
+        if (isWindow(event.window)) core::invalidateTree(event.window);
+        break;
+    case backend::EventType::Minimized:
+        if (isWindow(event.window)) event.window->style |= kStyleMinimized;
+        break;
+    case backend::EventType::Restored:
+        if (isWindow(event.window)) {
+            event.window->style &= ~kStyleMinimized;
+            core::invalidateTree(event.window);
+        }
+        break;
+    }
+}
+
+// Focus moving from one of the program's windows to another arrives as a loss and a gain:
+// the application's activation is judged only after the whole batch.
+void settleActivation() {
+    QueueState& q = state();
+    const bool active = !q.focused.empty();
+    if (active == q.appActive) return;
+    q.appActive = active;
+    for (Window* top : std::vector<Window*>(core::topLevelWindows()))
+        if (isWindow(top)) sendMessage(top, kMsgActivateApp, active ? 1 : 0, 0);
+}
+
+// Returns whether any event came in.
+bool pumpEvents() {
+    backend::Event event;
+    bool any = false;
+    while (backend::pollEvent(event)) {
+        handleEvent(event);
+        any = true;
+    }
+    settleActivation();
+    return any;
+}
+
+// The next message in queue order, or nothing; quit comes as kMsgQuit with a null window.
+bool nextMessage(Message& message, bool remove) {
+    QueueState& q = state();
+    q.eventsArrived = pumpEvents() || q.eventsArrived;
+    if (!q.posted.empty()) {
+        message = q.posted.front();
+        if (remove) q.posted.pop_front();
+        return true;
+    }
+    if (q.quitPosted) {
+        message = {nullptr, kMsgQuit, WParam(q.quitCode), 0};
+        if (remove) q.quitPosted = false;
+        return true;
+    }
+    if (!q.input.empty()) {
+        message = q.input.front();
+        if (remove) q.input.pop_front();
+        return true;
+    }
+    if (Window* window = core::findWindowToPaint()) {
+        message = {window, kMsgPaint, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace core {
+
+void forgetQueuedMessages(const Window* window) {
+    QueueState& q = state();
+    for (auto* queue : {&q.posted, &q.input})
+        std::erase_if(*queue, [window](const Message& m) { return m.window == window; });
+    std::erase(q.focused, window);
+    if (q.dragging == window) q.dragging = nullptr;
+}
+
+void forgetCapture(const Window* window) {
+    if (state().capture == window) releaseCapture();
+}
+
+void noteFocus(Window* window, bool focused) {
+    QueueState& q = state();
+    std::erase(q.focused, window);
+    if (focused && isWindow(window)) q.focused.push_back(window);
+}
+
+} // namespace core
+
+LResult sendMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (!isWindow(window)) return 0;
+    return window->proc(window, message, wParam, lParam);
+}
+
+bool postMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (window && !isWindow(window)) return false;
+    state().posted.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+void postQuitMessage(int exitCode) {
+    state().quitPosted = true;
+    state().quitCode = exitCode;
+}
+
+bool peekMessage(Message& message, bool remove) {
+    return nextMessage(message, remove);
+}
+
+bool getMessage(Message& message) {
+    while (!nextMessage(message, true))
+        backend::waitEvent();
+    return message.message != kMsgQuit;
+}
+
+void translateMessage(const Message&) {
+    // No keyboard input reaches the game, so there are no characters to make.
+}
+
+LResult dispatchMessage(const Message& message) {
+    if (!isWindow(message.window)) return 0;
+    if (message.message == kMsgPaint && message.window->invalid.empty()) return 0;
+    return sendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+// Returns when a message is waiting, or when input arrived that was handled on arrival (such
+// as activation), so that the caller can look at its state again.
+void waitMessage() {
+    Message message;
+    state().eventsArrived = false;
+    while (!nextMessage(message, false) && !state().eventsArrived)
+        backend::waitEvent();
+    state().eventsArrived = false;
+}
+
+Window* setCapture(Window* window) {
+    QueueState& q = state();
+    Window* previous = q.capture;
+    if (!isWindow(window)) return previous;
+    q.capture = window;
+    backend::captureMouse(core::topLevelOf(window)->native, true);
+    return previous;
+}
+
+void releaseCapture() {
+    QueueState& q = state();
+    if (!q.capture) return;
+    if (isWindow(q.capture)) backend::captureMouse(core::topLevelOf(q.capture)->native, false);
+    q.capture = nullptr;
+}
+
+Window* getCapture() {
+    return state().capture;
+}
+
+} // namespace platform

@@ -1,0 +1,167 @@
+// The layer's start and end, time, shared libraries, resources, files and folders, the
+// display, message boxes and ending the process.
+#include "platform/platform.h"
+
+#include "platform/core/backend.h"
+#include "platform/core/resource_table.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+} // namespace
+
+bool initialise() {
+    return backend::open();
+}
+void shutdown() {
+    backend::close();
+}
+
+std::uint32_t clockMs() {
+    return backend::clockMs();
+}
+std::uint32_t tickCount() {
+    return backend::clockMs();
+}
+void sleepMs(std::uint32_t ms) {
+    backend::sleepMs(ms);
+}
+std::int64_t calendarSeconds() {
+    return backend::calendarSeconds();
+}
+
+std::string executableDirectory() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    const std::string_view full(path, std::size_t(length));
+    const std::size_t slash = full.rfind('/');
+    return slash == 0 ? "/" : std::string(full.substr(0, slash));
+}
+
+Library* loadLibrary(const char* nameOrPath) {
+    if (!nameOrPath || !*nameOrPath) return nullptr;
+    const auto open = [](const std::string& path) {
+        return static_cast<Library*>(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    };
+    if (std::strchr(nameOrPath, '/')) return open(nameOrPath);
+    for (const std::string& folder : {executableDirectory(), std::string(".")}) {
+        const std::string candidate = folder + "/" + nameOrPath;
+        if (fileExists(candidate))
+            if (Library* library = open(candidate)) return library;
+    }
+    return open(nameOrPath);
+}
+
+void* findSymbol(Library* library, const char* name) {
+    return library ? ::dlsym(library, name) : nullptr;
+}
+
+void freeLibrary(Library* library) {
+    if (library) ::dlclose(library);
+}
+
+std::span<const std::uint8_t> findResource(int id, const char* type) {
+    for (const core::ResourceEntry* entry = core::kResourceTable; entry->type; ++entry)
+        if (entry->id == id && std::strcmp(entry->type, type) == 0)
+            return {entry->data, entry->size};
+    return {};
+}
+
+bool currentDirectory(char* buffer, std::size_t size) {
+    char path[PATH_MAX];
+    if (!::getcwd(path, sizeof path)) return false;
+    const std::size_t length = std::strlen(path);
+    if (length + 1 > size) return false;
+    std::memcpy(buffer, path, length + 1);
+    return true;
+}
+
+std::string temporaryDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool createTemporaryFile(const char* folder, const char* prefix, char* buffer, std::size_t size) {
+    std::string pattern = std::string(folder) + "/" + prefix + "XXXXXX";
+    if (pattern.size() + 1 > size) return false;
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    std::memcpy(buffer, pattern.c_str(), pattern.size() + 1);
+    return true;
+}
+
+bool deleteFile(const char* path) {
+    return ::unlink(path) == 0;
+}
+
+std::string userDataDirectory() {
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        base = std::string(home) + "/.local/share";
+    else
+        return {};
+    const std::string folder = base + "/picture-puzzle";
+    return makeFolders(folder) ? folder : std::string();
+}
+
+Rect workArea() {
+    return backend::workArea();
+}
+Size screenSize() {
+    return backend::screenSize();
+}
+int screenBitsPerPixel() {
+    return backend::bitsPerPixel();
+}
+
+int messageBox(Window*, const char* text, const char* caption, std::uint32_t flags) {
+    // The owner is not used: a box placed by a window manager-less display next to its
+    // owner lands in the wrong place, and the game's boxes all end or pause the game anyway.
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
+    std::fflush(stderr);
+    backend::messageBox(text ? text : "", caption ? caption : "Error", flags);
+    return 1;
+}
+
+void exitProcess(int code) {
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void terminateProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+} // namespace platform

@@ -1,0 +1,80 @@
+// The headless backend's controls for tests: a virtual clock that sleeps advance, a virtual
+// display, input scripted at virtual times, screenshots of windows, and a record of what the
+// program asked of the desktop (sleeps, message boxes).
+//
+// The clock only moves when the program sleeps or waits, or when it polls for input twice at
+// the same instant and finds none: that costs it 1 ms, as a busy loop would on a real machine.
+// Actions scheduled with at() run when the clock reaches their time, in time order (ties in the
+// order they were scheduled), from inside the program's own sleep, wait or poll. A program that
+// waits with nothing scheduled can never wake: the backend then reports it and aborts.
+#pragma once
+
+#include "platform/region.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+struct Window;
+}
+
+namespace platform::headless {
+
+// ---- time and display ---------------------------------------------------------------------
+
+std::uint32_t now();
+// Sets the clock and the calendar before the program starts.
+void setClock(std::uint32_t ms, std::int64_t calendarSeconds = 1700000000);
+void setDisplay(Size screen, Rect workArea, int bitsPerPixel = 32);
+void at(std::uint32_t timeMs, std::function<void()> action);
+// Runs an action each time the program sleeps or waits, after the clock has moved.
+void onEveryStep(std::function<void()> action);
+
+// ---- input, as the operating system would deliver it ---------------------------------------
+
+// Positions are in the top-level window's coordinates.
+void movePointer(Window* topLevel, Point position);
+void pressButton(Window* topLevel, Point position, int button = 1);
+void releaseButton(Window* topLevel, Point position, int button = 1);
+// A window that is shown takes the focus by itself; nullptr: another application takes it.
+void setFocus(Window* topLevel);
+void requestClose(Window* topLevel);
+void expose(Window* topLevel);
+
+// ---- inspection ---------------------------------------------------------------------------
+
+struct Screenshot {
+    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint8_t> pixels; // blue, green, red; rows top to bottom, padded to 4 bytes
+
+    // The colour at (x, y) as 0xRRGGBB.
+    std::uint32_t rgbAt(int x, int y) const;
+};
+Screenshot screenshot(Window* topLevel);
+
+struct WindowState {
+    Rect screenRect;
+    bool shown = false;
+    bool minimized = false;
+    std::string title;
+    bool shaped = false;
+    Region shape;
+    bool hasIcon = false;
+};
+WindowState windowState(Window* topLevel);
+bool mouseCaptured();
+
+// Every sleep the program asked for, in ms, in order.
+const std::vector<std::uint32_t>& sleeps();
+
+struct MessageBoxRecord {
+    std::string text, caption;
+    std::uint32_t flags = 0;
+    std::uint32_t time = 0;
+};
+const std::vector<MessageBoxRecord>& messageBoxes();
+
+} // namespace platform::headless

@@ -1,0 +1,369 @@
+// The headless backend: windows are pixel buffers, time is virtual, input is scripted.
+#include "platform/headless/headless.h"
+
+#include "platform/core/backend.h"
+#include "platform/core/icon.h"
+#include "platform/core/window_internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace platform::backend {
+
+struct NativeWindow {
+    Window* window = nullptr;
+    Rect rect;
+    bool shown = false;
+    bool minimized = false;
+    std::string title;
+    std::optional<Region> shape;
+    bool hasIcon = false;
+    std::vector<std::uint8_t> pixels;
+};
+
+} // namespace platform::backend
+
+namespace platform::headless {
+namespace {
+
+using backend::Event;
+using backend::EventType;
+using backend::NativeWindow;
+
+struct Scheduled {
+    std::uint32_t time;
+    std::uint64_t order;
+    std::function<void()> action;
+};
+
+struct State {
+    std::uint32_t clock = 0;
+    std::int64_t calendarBase = 1700000000;
+    std::uint32_t clockAtCalendarBase = 0;
+    Size screen{1280, 1024};
+    Rect work{0, 0, 1280, 1024};
+    int bitsPerPixel = 32;
+    std::vector<Scheduled> scheduled;
+    std::uint64_t scheduledCount = 0;
+    std::vector<std::function<void()>> everyStep;
+    std::deque<Event> events;
+    std::vector<std::unique_ptr<NativeWindow>> windows;
+    NativeWindow* captured = nullptr;
+    NativeWindow* focused = nullptr;
+    Point pointer;
+    std::uint32_t idlePollClock = 0;
+    int idlePolls = 0;
+    std::vector<std::uint32_t> sleeps;
+    std::vector<MessageBoxRecord> boxes;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+NativeWindow* nativeOf(Window* window) {
+    return window && isWindow(window) ? core::topLevelOf(window)->native : nullptr;
+}
+
+// Runs every action due by the current time, earliest first.
+void runDueActions() {
+    State& s = state();
+    for (;;) {
+        auto due = std::min_element(
+            s.scheduled.begin(), s.scheduled.end(), [](const Scheduled& a, const Scheduled& b) {
+                return a.time != b.time ? std::int32_t(a.time - b.time) < 0 : a.order < b.order;
+            });
+        if (due == s.scheduled.end() || std::int32_t(due->time - s.clock) > 0) return;
+        std::function<void()> action = std::move(due->action);
+        s.scheduled.erase(due);
+        action();
+    }
+}
+
+// Moves the clock to target, stopping at each scheduled time on the way to run its actions.
+void advanceTo(std::uint32_t target) {
+    State& s = state();
+    for (;;) {
+        runDueActions();
+        std::optional<std::uint32_t> next;
+        for (const Scheduled& item : s.scheduled)
+            if (!next || std::int32_t(item.time - *next) < 0) next = item.time;
+        if (!next || std::int32_t(*next - target) > 0) break;
+        s.clock = *next;
+    }
+    s.clock = target;
+    runDueActions();
+    for (const auto& action : std::vector<std::function<void()>>(s.everyStep))
+        action();
+}
+
+Event windowEvent(EventType type, Window* window) {
+    Event event{};
+    event.type = type;
+    event.window = window;
+    return event;
+}
+
+void queueEvent(Event event) {
+    state().events.push_back(event);
+}
+
+void pointerEvent(Window* topLevel, Point position, EventType type, int button) {
+    NativeWindow* native = nativeOf(topLevel);
+    if (!native) return;
+    state().pointer = {native->rect.left + position.x, native->rect.top + position.y};
+    Event event = windowEvent(type, native->window);
+    event.position = position;
+    event.button = button;
+    queueEvent(event);
+}
+
+} // namespace
+
+std::uint32_t now() {
+    return state().clock;
+}
+
+void setClock(std::uint32_t ms, std::int64_t calendarSeconds) {
+    state().clock = ms;
+    state().calendarBase = calendarSeconds;
+    state().clockAtCalendarBase = ms;
+}
+
+void setDisplay(Size screen, Rect workArea, int bitsPerPixel) {
+    state().screen = screen;
+    state().work = workArea;
+    state().bitsPerPixel = bitsPerPixel;
+}
+
+void at(std::uint32_t timeMs, std::function<void()> action) {
+    state().scheduled.push_back({timeMs, state().scheduledCount++, std::move(action)});
+}
+
+void onEveryStep(std::function<void()> action) {
+    state().everyStep.push_back(std::move(action));
+}
+
+void movePointer(Window* topLevel, Point position) {
+    pointerEvent(topLevel, position, EventType::MouseMove, 0);
+}
+void pressButton(Window* topLevel, Point position, int button) {
+    pointerEvent(topLevel, position, EventType::ButtonDown, button);
+}
+void releaseButton(Window* topLevel, Point position, int button) {
+    pointerEvent(topLevel, position, EventType::ButtonUp, button);
+}
+
+void setFocus(Window* topLevel) {
+    State& s = state();
+    NativeWindow* native = nativeOf(topLevel);
+    if (s.focused && s.focused != native)
+        queueEvent(windowEvent(EventType::FocusLost, s.focused->window));
+    if (native && s.focused != native)
+        queueEvent(windowEvent(EventType::FocusGained, native->window));
+    s.focused = native;
+}
+
+void requestClose(Window* topLevel) {
+    if (NativeWindow* native = nativeOf(topLevel))
+        queueEvent(windowEvent(EventType::CloseRequested, native->window));
+}
+
+void expose(Window* topLevel) {
+    if (NativeWindow* native = nativeOf(topLevel))
+        queueEvent(windowEvent(EventType::Exposed, native->window));
+}
+
+std::uint32_t Screenshot::rgbAt(int x, int y) const {
+    const std::uint8_t* p = pixels.data() + std::size_t(y) * stride + std::size_t(x) * 3;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+Screenshot screenshot(Window* topLevel) {
+    Screenshot shot;
+    NativeWindow* native = nativeOf(topLevel);
+    if (!native) return shot;
+    shot.width = native->rect.width();
+    shot.height = native->rect.height();
+    shot.stride = (shot.width * 3 + 3) & ~3;
+    shot.pixels.assign(std::size_t(shot.stride) * shot.height, 0);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            std::copy_n(&native->pixels[(std::size_t(y) * shot.width + x) * 4], 3,
+                        &shot.pixels[std::size_t(y) * shot.stride + std::size_t(x) * 3]);
+    return shot;
+}
+
+WindowState windowState(Window* topLevel) {
+    NativeWindow* native = nativeOf(topLevel);
+    if (!native) return {};
+    return {native->rect,
+            native->shown,
+            native->minimized,
+            native->title,
+            native->shape.has_value(),
+            native->shape.value_or(Region()),
+            native->hasIcon};
+}
+
+bool mouseCaptured() {
+    return state().captured != nullptr;
+}
+const std::vector<std::uint32_t>& sleeps() {
+    return state().sleeps;
+}
+const std::vector<MessageBoxRecord>& messageBoxes() {
+    return state().boxes;
+}
+
+} // namespace platform::headless
+
+namespace platform::backend {
+
+using headless::state;
+
+bool open() {
+    return true;
+}
+void close() {}
+
+NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
+                           NativeWindow*) {
+    auto native = std::make_unique<NativeWindow>();
+    native->window = window;
+    native->rect = screenRect;
+    native->title = title;
+    native->pixels.assign(
+        std::size_t(std::max(screenRect.width(), 0)) * std::max(screenRect.height(), 0) * 4, 0);
+    state().windows.push_back(std::move(native));
+    return state().windows.back().get();
+}
+
+void destroyWindow(NativeWindow* native) {
+    if (state().captured == native) state().captured = nullptr;
+    if (state().focused == native) state().focused = nullptr;
+    std::erase_if(state().windows, [native](const auto& w) { return w.get() == native; });
+}
+
+void showWindow(NativeWindow* native, bool show) {
+    native->shown = show;
+    if (!show) return;
+    native->minimized = false;
+    // A window that is shown takes the focus, as it does on the desktop.
+    if (state().focused && state().focused != native)
+        headless::queueEvent(headless::windowEvent(EventType::FocusLost, state().focused->window));
+    state().focused = native;
+    headless::queueEvent(headless::windowEvent(EventType::FocusGained, native->window));
+}
+
+void minimizeWindow(NativeWindow* native) {
+    native->minimized = true;
+    headless::queueEvent(headless::windowEvent(EventType::Minimized, native->window));
+}
+
+void moveWindow(NativeWindow* native, Point position) {
+    native->rect = {position.x, position.y, position.x + native->rect.width(),
+                    position.y + native->rect.height()};
+}
+
+Point windowPosition(NativeWindow* native) {
+    return {native->rect.left, native->rect.top};
+}
+void setWindowTitle(NativeWindow* native, const char* title) {
+    native->title = title;
+}
+void setWindowIcon(NativeWindow* native, const Icon* icon) {
+    native->hasIcon = icon != nullptr;
+}
+
+bool setWindowShape(NativeWindow* native, const Region* shape) {
+    native->shape = shape ? std::optional<Region>(*shape) : std::nullopt;
+    return true;
+}
+
+core::Surface windowSurface(NativeWindow* native) {
+    return {native->pixels.data(), std::ptrdiff_t(native->rect.width()) * 4, native->rect.width(),
+            native->rect.height(), 4};
+}
+
+void presentWindow(NativeWindow*, const Rect&) {}
+
+void captureMouse(NativeWindow* native, bool capture) {
+    state().captured = capture ? native : nullptr;
+}
+
+Point globalMousePosition() {
+    return state().pointer;
+}
+
+// A program that polls again and again without sleeping still lets time pass on a real
+// machine: the second poll that finds nothing at the same instant moves the clock by 1 ms.
+void noteIdlePoll() {
+    auto& s = state();
+    if (s.idlePollClock != s.clock) {
+        s.idlePollClock = s.clock;
+        s.idlePolls = 0;
+    }
+    if (++s.idlePolls < 2) return;
+    headless::advanceTo(s.clock + 1);
+    s.idlePollClock = s.clock;
+    s.idlePolls = 0;
+}
+
+bool pollEvent(Event& event) {
+    headless::runDueActions();
+    if (state().events.empty()) noteIdlePoll();
+    if (state().events.empty()) return false;
+    event = state().events.front();
+    state().events.pop_front();
+    return true;
+}
+
+void waitEvent() {
+    if (!state().events.empty()) return;
+    auto& scheduled = state().scheduled;
+    if (scheduled.empty()) {
+        std::fprintf(stderr,
+                     "headless: the program waits for input and nothing more is scheduled\n");
+        std::abort();
+    }
+    std::uint32_t next = scheduled.front().time;
+    for (const auto& item : scheduled)
+        if (std::int32_t(item.time - next) < 0) next = item.time;
+    headless::advanceTo(std::int32_t(next - state().clock) > 0 ? next : state().clock);
+}
+
+std::uint32_t clockMs() {
+    return state().clock;
+}
+
+void sleepMs(std::uint32_t ms) {
+    state().sleeps.push_back(ms);
+    headless::advanceTo(state().clock + ms);
+}
+
+std::int64_t calendarSeconds() {
+    return state().calendarBase + std::int64_t(state().clock - state().clockAtCalendarBase) / 1000;
+}
+
+Rect workArea() {
+    return state().work;
+}
+Size screenSize() {
+    return state().screen;
+}
+int bitsPerPixel() {
+    return state().bitsPerPixel;
+}
+
+void messageBox(const char* text, const char* caption, std::uint32_t flags) {
+    state().boxes.push_back({text, caption, flags, state().clock});
+}
+
+} // namespace platform::backend

@@ -1,0 +1,353 @@
+// The SDL2 backend: real windows on the desktop (X11 preferred, so windows can be shaped and
+// placed), the real clock, the display's bounds and SDL's message boxes.
+#include "platform/core/backend.h"
+
+#include "platform/core/icon.h"
+#include "platform/core/window_internal.h"
+
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <sched.h>
+#include <vector>
+
+namespace platform::backend {
+
+struct NativeWindow {
+    Window* window = nullptr;
+    SDL_Window* sdl = nullptr;
+    SDL_Surface* pixels = nullptr; // our copy of the window's contents, XRGB8888
+    Point position;
+    bool shaped = false;
+};
+
+namespace {
+
+std::vector<std::unique_ptr<NativeWindow>>& windows() {
+    static std::vector<std::unique_ptr<NativeWindow>> all;
+    return all;
+}
+
+NativeWindow* findNative(Uint32 windowId) {
+    for (const auto& native : windows())
+        if (SDL_GetWindowID(native->sdl) == windowId) return native.get();
+    return nullptr;
+}
+
+// The first window without an owner: the one a request to quit closes.
+NativeWindow* mainWindow() {
+    for (const auto& native : windows())
+        if (!native->window->owner) return native.get();
+    return nullptr;
+}
+
+bool initVideo() {
+    // Only X11 can shape and place windows; Wayland sessions run it through XWayland.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+void presentAll(NativeWindow* native) {
+    const Rect whole{0, 0, native->pixels->w, native->pixels->h};
+    presentWindow(native, whole);
+}
+
+bool translateWindowEvent(const SDL_WindowEvent& window, Event& event) {
+    NativeWindow* native = findNative(window.windowID);
+    if (!native) return false;
+    event.window = native->window;
+    switch (window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        event.type = EventType::FocusGained;
+        return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        event.type = EventType::FocusLost;
+        return true;
+    case SDL_WINDOWEVENT_CLOSE:
+        event.type = EventType::CloseRequested;
+        return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        event.type = EventType::Minimized;
+        return true;
+    case SDL_WINDOWEVENT_RESTORED:
+        event.type = EventType::Restored;
+        return true;
+    case SDL_WINDOWEVENT_MOVED:
+        native->position = {window.data1, window.data2};
+        return false;
+    case SDL_WINDOWEVENT_EXPOSED:
+        presentAll(native);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool translatePointerEvent(const SDL_Event& sdl, Event& event) {
+    const bool motion = sdl.type == SDL_MOUSEMOTION;
+    NativeWindow* native = findNative(motion ? sdl.motion.windowID : sdl.button.windowID);
+    if (!native) return false;
+    event.window = native->window;
+    if (motion) {
+        event.type = EventType::MouseMove;
+        event.position = {sdl.motion.x, sdl.motion.y};
+        return true;
+    }
+    if (sdl.button.button != SDL_BUTTON_LEFT && sdl.button.button != SDL_BUTTON_RIGHT) return false;
+    event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::ButtonDown : EventType::ButtonUp;
+    event.position = {sdl.button.x, sdl.button.y};
+    event.button = sdl.button.button == SDL_BUTTON_LEFT ? 1 : 2;
+    event.doubleClick = sdl.button.clicks == 2 && event.type == EventType::ButtonDown;
+    return true;
+}
+
+// The session ending, or SIGTERM or SIGINT (which SDL turns into a quit event): close the game as
+// its close button would.
+bool closeRequest(Event& event) {
+    NativeWindow* native = mainWindow();
+    if (!native) return false;
+    event.type = EventType::CloseRequested;
+    event.window = native->window;
+    return true;
+}
+
+bool translate(const SDL_Event& sdl, Event& event) {
+    switch (sdl.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return translatePointerEvent(sdl, event);
+    case SDL_WINDOWEVENT:
+        return translateWindowEvent(sdl.window, event);
+    case SDL_QUIT:
+        return closeRequest(event);
+    default:
+        return false;
+    }
+}
+
+SDL_Surface* iconSurface(const Icon& icon) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < icon.height; ++y) {
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < icon.width; ++x) {
+            const std::uint8_t* p = &icon.pixels[(std::size_t(y) * icon.width + x) * 4];
+            const unsigned alpha = p[3];
+            // The icon's colour is premultiplied; the desktop wants it straight.
+            const auto straight = [alpha](unsigned c) {
+                return alpha ? std::min(255u, c * 255 / alpha) : 0u;
+            };
+            row[x] = alpha << 24 | straight(p[2]) << 16 | straight(p[1]) << 8 | straight(p[0]);
+        }
+    }
+    return surface;
+}
+
+} // namespace
+
+bool open() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // keeps shaped windows shaped
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_EVENTS) != 0 || !initVideo()) {
+        std::fprintf(stderr, "picture-puzzle: no display: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void close() {
+    windows().clear();
+    SDL_Quit();
+}
+
+NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
+                           NativeWindow* owner) {
+    const int width = std::max(screenRect.width(), 1), height = std::max(screenRect.height(), 1);
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
+                         (owner ? SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY : 0);
+    auto native = std::make_unique<NativeWindow>();
+    native->window = window;
+    native->position = {screenRect.left, screenRect.top};
+    // Only a window made as shaped can be shaped later; where that is impossible (Wayland)
+    // the window stays rectangular.
+    native->sdl = owner ? nullptr
+                        : SDL_CreateShapedWindow(title, screenRect.left, screenRect.top, width,
+                                                 height, flags);
+    native->shaped = native->sdl != nullptr;
+    if (!native->sdl)
+        native->sdl =
+            SDL_CreateWindow(title, screenRect.left, screenRect.top, width, height, flags);
+    if (!native->sdl) return nullptr;
+    native->pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!native->pixels) {
+        SDL_DestroyWindow(native->sdl);
+        return nullptr;
+    }
+    SDL_FillRect(native->pixels, nullptr, 0);
+    windows().push_back(std::move(native));
+    return windows().back().get();
+}
+
+void destroyWindow(NativeWindow* native) {
+    SDL_FreeSurface(native->pixels);
+    SDL_DestroyWindow(native->sdl);
+    std::erase_if(windows(), [native](const auto& w) { return w.get() == native; });
+}
+
+void showWindow(NativeWindow* native, bool show) {
+    if (!show) {
+        SDL_HideWindow(native->sdl);
+        return;
+    }
+    // Shaped windows start off-screen: place them where they belong first.
+    SDL_SetWindowPosition(native->sdl, native->position.x, native->position.y);
+    SDL_ShowWindow(native->sdl);
+    SDL_RaiseWindow(native->sdl);
+    presentAll(native);
+}
+
+void minimizeWindow(NativeWindow* native) {
+    SDL_MinimizeWindow(native->sdl);
+}
+
+void moveWindow(NativeWindow* native, Point position) {
+    native->position = position;
+    SDL_SetWindowPosition(native->sdl, position.x, position.y);
+}
+
+Point windowPosition(NativeWindow* native) {
+    return native->position;
+}
+
+void setWindowTitle(NativeWindow* native, const char* title) {
+    SDL_SetWindowTitle(native->sdl, title);
+}
+
+void setWindowIcon(NativeWindow* native, const Icon* icon) {
+    if (!icon) return;
+    if (SDL_Surface* surface = iconSurface(*icon)) {
+        SDL_SetWindowIcon(native->sdl, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+bool setWindowShape(NativeWindow* native, const Region* shape) {
+    if (!native->shaped) return false;
+    const int width = native->pixels->w, height = native->pixels->h;
+    SDL_Surface* mask =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask) return false;
+    SDL_FillRect(mask, nullptr, shape ? 0 : 0xFFFFFFFF);
+    if (shape) {
+        for (const Rect& r : shape->rects()) {
+            SDL_Rect inside{r.left, r.top, r.width(), r.height()};
+            SDL_FillRect(mask, &inside, 0xFFFFFFFF);
+        }
+    }
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    const bool done = SDL_SetWindowShape(native->sdl, mask, &mode) == 0;
+    SDL_FreeSurface(mask);
+    // Setting a shape may move the window: put it back.
+    SDL_SetWindowPosition(native->sdl, native->position.x, native->position.y);
+    return done;
+}
+
+core::Surface windowSurface(NativeWindow* native) {
+    return {static_cast<std::uint8_t*>(native->pixels->pixels), native->pixels->pitch,
+            native->pixels->w, native->pixels->h, 4};
+}
+
+void presentWindow(NativeWindow* native, const Rect& rect) {
+    SDL_Surface* screen = SDL_GetWindowSurface(native->sdl);
+    if (!screen) return;
+    SDL_Rect area{rect.left, rect.top, rect.width(), rect.height()};
+    SDL_BlitSurface(native->pixels, &area, screen, &area);
+    SDL_UpdateWindowSurfaceRects(native->sdl, &area, 1);
+}
+
+void captureMouse(NativeWindow*, bool capture) {
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+Point globalMousePosition() {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+bool pollEvent(Event& event) {
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl)) {
+        event = Event{};
+        if (translate(sdl, event)) return true;
+    }
+    return false;
+}
+
+void waitEvent() {
+    SDL_WaitEvent(nullptr);
+}
+
+std::uint32_t clockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint32_t(std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1000000);
+}
+
+void sleepMs(std::uint32_t ms) {
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    SDL_Delay(ms);
+}
+
+std::int64_t calendarSeconds() {
+    return std::int64_t(std::time(nullptr));
+}
+
+Rect workArea() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        const Size screen = screenSize();
+        return {0, 0, screen.width, screen.height};
+    }
+    return {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+}
+
+Size screenSize() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {1024, 768};
+    return {mode.w, mode.h};
+}
+
+int bitsPerPixel() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+    return SDL_BYTESPERPIXEL(mode.format) * 8;
+}
+
+void messageBox(const char* text, const char* caption, std::uint32_t flags) {
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    if ((flags & 0xF0) == 0x10)
+        kind = SDL_MESSAGEBOX_ERROR;
+    else if ((flags & 0xF0) == 0x30)
+        kind = SDL_MESSAGEBOX_WARNING;
+    SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
+}
+
+} // namespace platform::backend

@@ -1,0 +1,82 @@
+// Everything else the game asks of the operating system: time, the settings files' reader,
+// shared libraries, embedded resources, files and folders, the display, and ending the process.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// ---- time ---------------------------------------------------------------------------------
+
+// Milliseconds since an arbitrary start; wraps around at 2^32.
+std::uint32_t clockMs();
+// The same clock, as the tick count that time stamps compare with.
+std::uint32_t tickCount();
+// Gives up the processor for at least ms milliseconds; 0 only yields.
+void sleepMs(std::uint32_t ms);
+// Seconds since 1970-01-01 UTC.
+std::int64_t calendarSeconds();
+
+// ---- profile files ------------------------------------------------------------------------
+
+// Reads key in [section] of the INI file at path, afresh at every call. Section and key are
+// matched without regard to case. The value has surrounding blanks and one pair of matching
+// quotes removed and is cut to size - 1 characters. A missing file, section or key gives
+// defaultValue. Returns the number of characters copied.
+int readProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                      int size, const char* path);
+// The same key read as a decimal integer: leading blanks, an optional sign and digits; a value
+// that does not start with a number reads as 0, one out of the int32 range is clamped. A
+// missing file, section or key gives defaultValue.
+int readProfileInt(const char* section, const char* key, int defaultValue, const char* path);
+
+// ---- shared libraries ---------------------------------------------------------------------
+
+struct Library;
+// A name without a slash is looked for in the executable's folder, then the working
+// directory, then the system's library path; a path is loaded as it is.
+Library* loadLibrary(const char* nameOrPath);
+void* findSymbol(Library* library, const char* name);
+void freeLibrary(Library* library);
+// The folder that holds the running executable, with no trailing slash.
+std::string executableDirectory();
+
+// ---- resources ----------------------------------------------------------------------------
+
+// The bytes of resource id of type ("BITMAP", "DIALOG", "RT_RCDATA"), embedded in the program
+// at build time; empty when there is none.
+std::span<const std::uint8_t> findResource(int id, const char* type);
+
+// ---- files and folders --------------------------------------------------------------------
+
+// The working directory into buffer; false (buffer unchanged) when it does not fit.
+bool currentDirectory(char* buffer, std::size_t size);
+// The user's temporary folder: TMPDIR, else /tmp. No trailing slash.
+std::string temporaryDirectory();
+// Creates a new empty file "<folder>/<prefix>XXXXXX" and writes its path into buffer. False
+// when it cannot be made or its path does not fit.
+bool createTemporaryFile(const char* folder, const char* prefix, char* buffer, std::size_t size);
+bool deleteFile(const char* path);
+// The game's folder for files it keeps for the user (XDG_DATA_HOME/picture-puzzle, else
+// ~/.local/share/picture-puzzle), created if missing; empty when it cannot be made.
+std::string userDataDirectory();
+
+// ---- display ------------------------------------------------------------------------------
+
+// The part of the screen that windows may use (without panels and docks), on the screen.
+Rect workArea();
+Size screenSize();
+
+// ---- the process --------------------------------------------------------------------------
+
+// Ends the process through the normal exit path: objects with static storage are destroyed.
+[[noreturn]] void exitProcess(int code);
+// Ends the process at once, without destroying static objects.
+[[noreturn]] void terminateProcess(int code);
+
+} // namespace platform

@@ -1,0 +1,194 @@
+// Windows and the message queue: top-level and child windows with window procedures, posted
+// and sent messages, painting, pointer capture, activation, caption dragging, window shapes,
+// dialogs from templates and message boxes.
+//
+// Everything here runs on the one thread that calls it. Top-level windows are the operating
+// system's; child windows, the queue, capture and painting live in this layer, so the headless
+// backend runs exactly the code that the real program runs.
+#pragma once
+
+#include "platform/region.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+struct Window;
+struct Dc;
+struct Icon;
+struct Brush;
+
+using WindowProc = LResult (*)(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
+
+// Message numbers. The values are the ones the game's own tables use.
+enum : std::uint32_t {
+    kMsgNull = 0,
+    kMsgCreate = 1,
+    kMsgDestroy = 2,
+    kMsgPaint = 15,
+    kMsgClose = 16,
+    kMsgQuit = 18,
+    kMsgEraseBackground = 20,
+    kMsgActivateApp = 28,
+    kMsgHitTest = 0x84,
+    kMsgInitDialog = 0x110,
+    kMsgCommand = 0x111,
+    kMsgCtlColorDialog = 0x136,
+    kMsgCtlColorStatic = 0x138,
+    kMsgMouseMove = 0x200,
+    kMsgLeftButtonDown = 0x201,
+    kMsgLeftButtonUp = 0x202,
+    kMsgLeftButtonDoubleClick = 0x203,
+    kMsgRightButtonDown = 0x204,
+    kMsgRightButtonUp = 0x205,
+    kMsgMultimediaNotify = 953,
+    kMsgUser = 1024,
+    // Static controls: wParam is the Icon* to show; returns the previous one.
+    kMsgStaticSetIcon = 0x170,
+};
+
+// wParam bits of mouse messages.
+enum : WParam { kMouseLeftDown = 0x1, kMouseRightDown = 0x2 };
+
+// Results of kMsgHitTest.
+enum : LResult { kHitNowhere = 0, kHitClient = 1, kHitCaption = 2 };
+
+// Window styles.
+enum : std::uint32_t {
+    kStylePopup = 0x80000000u,
+    kStyleChild = 0x40000000u,
+    kStyleMinimized = 0x20000000u,
+    kStyleVisible = 0x10000000u,
+    kStyleDisabled = 0x08000000u,
+    kStyleSysMenu = 0x00080000u,
+    kStyleMinimizeBox = 0x00020000u,
+};
+
+// Commands of showWindow.
+enum : int { kShowHide = 0, kShowNormal = 1, kShowMinimize = 6, kShow = 5 };
+
+// How a class erases a window's background on kMsgEraseBackground; nullopt: it does not.
+struct WindowClass {
+    const char* name = nullptr;
+    WindowProc proc = nullptr;
+    Icon* icon = nullptr;
+    std::optional<ColourRef> background;
+};
+
+// What kMsgCreate's lParam points to.
+struct CreateParams {
+    void* createParam;
+    Window* parent;
+    int id;
+    std::uint32_t style;
+    Rect rect; // in the parent's client coordinates, or on the screen for top-level windows
+    const char* title;
+    const char* className;
+};
+
+struct Message {
+    Window* window = nullptr;
+    std::uint32_t message = kMsgNull;
+    WParam wParam = 0;
+    LParam lParam = 0;
+};
+
+struct PaintInfo {
+    Dc* dc = nullptr;
+    Rect paint; // the area to repaint, in client coordinates
+    bool erase = false;
+};
+
+// Classes. A second registration of a name replaces nothing and returns false.
+bool registerClass(const WindowClass& windowClass);
+
+// Creates a window. A top-level window (no parent) becomes an operating-system window at
+// rect on the screen; a child is placed at rect in its parent's client area. Sends
+// kMsgCreate with a CreateParams*; a result of -1 destroys the window and returns nullptr.
+Window* createWindow(const char* className, const char* title, std::uint32_t style,
+                     const Rect& rect, Window* parent, int id, void* createParam);
+// Sends kMsgDestroy to the window, then to its children, and frees them. Capture held by any
+// of them is released.
+bool destroyWindow(Window* window);
+bool isWindow(const Window* window);
+
+LResult defWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
+LResult sendMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
+bool postMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
+void postQuitMessage(int exitCode);
+
+// peekMessage fills message with the next waiting one (removing it when remove is true) and
+// returns whether there was one. getMessage blocks until a message arrives and returns false
+// for the quit message. Order: posted messages, the quit message, input, then paint messages,
+// which are made on demand for windows with an invalid area.
+bool peekMessage(Message& message, bool remove);
+bool getMessage(Message& message);
+void translateMessage(const Message& message);
+LResult dispatchMessage(const Message& message);
+// Blocks until a message is waiting.
+void waitMessage();
+
+void showWindow(Window* window, int command);
+bool isWindowVisible(const Window* window);
+bool isMinimized(const Window* window);
+// Sends kMsgPaint at once if the window has an invalid area.
+void updateWindow(Window* window);
+// rect in client coordinates; nullptr for the whole client area.
+void invalidateRect(Window* window, const Rect* rect, bool erase);
+void validateRect(Window* window, const Rect* rect);
+Dc* beginPaint(Window* window, PaintInfo& info);
+void endPaint(Window* window, const PaintInfo& info);
+// A device context drawing into the window's client area; what is drawn reaches the screen
+// when the context is released.
+Dc* getDc(Window* window);
+void releaseDc(Window* window, Dc* dc);
+
+// Pointer capture: every mouse message goes to the holder, in its client coordinates.
+Window* setCapture(Window* window);
+void releaseCapture();
+Window* getCapture();
+
+Rect getClientRect(const Window* window);                        // (0, 0, width, height)
+Rect getWindowRect(const Window* window);                        // on the screen
+void moveWindow(Window* window, const Rect& rect, bool repaint); // like createWindow's rect
+Point clientToScreen(const Window* window, Point point);
+Point screenToClient(const Window* window, Point point);
+Window* windowFromPoint(Point screenPoint);
+
+void setWindowText(Window* window, const char* text);
+// Copies at most size - 1 characters and a terminating zero; returns the length copied.
+int getWindowText(const Window* window, char* buffer, int size);
+
+Window* getParent(const Window* window);
+int getWindowId(const Window* window);
+Window* getDialogItem(const Window* dialog, int id);
+std::uint32_t getWindowStyle(const Window* window);
+void setWindowData(Window* window, void* data);
+void* getWindowData(const Window* window);
+void enableWindow(Window* window, bool enable);
+bool isWindowEnabled(const Window* window);
+
+// Shapes a top-level window: pixels outside the region are not part of it, and neither see
+// nor take input. nullopt makes it rectangular again. The region is in window coordinates.
+bool setWindowRegion(Window* window, std::optional<Region> region, bool redraw);
+const Region* getWindowRegion(const Window* window);
+
+// Dialogs. A template is a DIALOG resource of the program (see platform/core/dialog.cpp for
+// its format). The dialog procedure answers nonzero for messages it handled; for
+// kMsgCtlColorDialog and kMsgCtlColorStatic (wParam the Dc*, lParam the control) it returns
+// the Brush* to paint the background with.
+using DialogProc = LResult (*)(Window* dialog, std::uint32_t message, WParam wParam, LParam lParam);
+Window* createDialog(int templateId, Window* owner, DialogProc proc, LParam param);
+
+// Message boxes. The text also goes to standard error. Blocks until dismissed.
+enum : std::uint32_t {
+    kBoxOk = 0x0,
+    kBoxIconError = 0x10,
+    kBoxIconWarning = 0x30,
+    kBoxIconInfo = 0x40
+};
+int messageBox(Window* owner, const char* text, const char* caption, std::uint32_t flags);
+
+} // namespace platform

@@ -2,9 +2,18 @@
 #include "app/codec_binding.h"
 
 #include "app/settings.h"
+#include "codec/codec.h"
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstring>
+
+// The library hands out its own record; it must be ours field for field.
+static_assert(sizeof(codec::Image) == sizeof(Image));
+static_assert(offsetof(codec::Image, pixels) == offsetof(Image, pixels));
+static_assert(offsetof(codec::Image, stride) == offsetof(Image, stride));
+static_assert(offsetof(codec::Image, alpha) == offsetof(Image, alpha));
+static_assert(offsetof(codec::Image, alphaStride) == offsetof(Image, alphaStride));
 
 namespace {
 
@@ -23,13 +32,13 @@ struct CodecLibrary {
     LastErrorEntry lastError = nullptr;
 };
 
-CodecLibrary& codec() {
+CodecLibrary& boundCodec() {
     static CodecLibrary library;
     return library;
 }
 
 template <class Entry> Entry entry(const char* name) {
-    return reinterpret_cast<Entry>(platform::findSymbol(codec().library, name));
+    return reinterpret_cast<Entry>(platform::findSymbol(boundCodec().library, name));
 }
 
 platform::Library* loadFromDirectory(const char* directory) {
@@ -44,7 +53,7 @@ platform::Library* loadFromDirectory(const char* directory) {
 } // namespace
 
 void bindCodecLibrary(const char* directory) {
-    CodecLibrary& c = codec();
+    CodecLibrary& c = boundCodec();
     c.library = loadFromDirectory(directory);
     if (!c.library) c.library = platform::loadLibrary(kCodecLibraryName);
     if (!c.library) {
@@ -52,35 +61,36 @@ void bindCodecLibrary(const char* directory) {
                              platform::kBoxOk | platform::kBoxIconError);
         platform::terminateProcess(1);
     }
-    c.loadImage = entry<LoadImageEntry>("load_image");
-    c.saveBmp = entry<SaveImageEntry>("save_bmp");
-    c.saveJpg = entry<SaveImageEntry>("save_jpg");
-    c.freeImage = entry<FreeImageEntry>("free_image");
-    c.loadJpg = entry<LoadImageEntry>("load_jpg");
-    c.lastError = entry<LastErrorEntry>("codec_last_error");
+    c.loadImage = entry<LoadImageEntry>(codec::kLoadImageEntry);
+    c.saveBmp = entry<SaveImageEntry>(codec::kSaveBmpEntry);
+    c.saveJpg = entry<SaveImageEntry>(codec::kSaveJpgEntry);
+    c.freeImage = entry<FreeImageEntry>(codec::kFreeImageEntry);
+    c.loadJpg = entry<LoadImageEntry>(codec::kLoadJpgEntry);
+    c.lastError = entry<LastErrorEntry>(codec::kLastErrorEntry);
 }
 
 void unbindCodecLibrary() {
-    platform::freeLibrary(codec().library);
-    codec() = {};
+    platform::freeLibrary(boundCodec().library);
+    boundCodec() = {};
 }
 
 Image* codecLoadImage(const char* path) {
-    return codec().loadImage ? codec().loadImage(path) : nullptr;
+    return boundCodec().loadImage ? boundCodec().loadImage(path) : nullptr;
 }
 Image* codecLoadJpg(const char* path) {
-    return codec().loadJpg ? codec().loadJpg(path) : nullptr;
+    return boundCodec().loadJpg ? boundCodec().loadJpg(path) : nullptr;
 }
 
 bool codecSaveBmp(Image* image, const char* path) {
-    return codec().saveBmp ? codec().saveBmp(image, path) : false;
+    return boundCodec().saveBmp ? boundCodec().saveBmp(image, path) : false;
 }
 
 void codecFreeImage(Image* image) {
-    if (codec().freeImage) codec().freeImage(image);
+    if (boundCodec().freeImage) boundCodec().freeImage(image);
 }
 
 const char* codecLastError() {
-    const char* reason = codec().lastError ? codec().lastError() : nullptr;
+    if (!boundCodec().loadImage) return "the image library has no \"load_image\" entry";
+    const char* reason = boundCodec().lastError ? boundCodec().lastError() : nullptr;
     return reason && *reason ? reason : "the image library gave no reason";
 }

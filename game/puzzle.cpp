@@ -1,6 +1,7 @@
 // Setting up the puzzle board's size from the title's settings.
 #include "game/puzzle.h"
 
+#include "app/codec_binding.h"
 #include "app/settings.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ constexpr const char* kFrameClassName = "RIVAVIDIDIZIV";
 // Nominal picture sizes beyond this are surely typing mistakes.
 constexpr int kMaxNominalSide = 1000000;
 constexpr int kMinSide = 40;
+constexpr int kImageNameSize = 64;
 
 } // namespace
 
@@ -46,3 +48,13 @@ void fitPictureSize(int maxWidth, int maxHeight, int& width, int& height) {
     width = w1;
     height = h1;
 }
+
+Image* loadPicture() {
+    char name[kImageNameSize];
+    readSettingString("image", name, sizeof name);
+    Image* picture = codecLoadImage(name);
+    if (!picture) fatalError("The picture \"%s\" could not be loaded: %s", name, codecLastError());
+    return picture;
+}
+
+void freePicture(Image* picture) { codecFreeImage(picture); }

@@ -1,10 +1,17 @@
 // The puzzle's set-up as start-up sees it.
 #pragma once
 
+#include "imaging/image.h"
+
 // Fits the title's nominal picture size ("image_w" x "image_h") into the largest board area
 // given in width x height, returns the board size in them, and writes the frame's window
 // class name into className (at least 14 bytes). Always true.
 bool setupPuzzle(int& width, int& height, char* className);
+
+// Loads the picture named by the setting "image". A picture that cannot be loaded ends the
+// program with a message naming the file and the reason. Released with freePicture.
+Image* loadPicture();
+void freePicture(Image* picture);
 
 // Scales (width, height) to fit (maxWidth, maxHeight), never enlarging more than twice, and
 // keeps both sides at least 40 pixels where the maximum allows.

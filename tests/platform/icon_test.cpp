@@ -327,8 +327,7 @@ TEST(IconDecode, ScalesPremultipliedPixelsByArea) {
 }
 
 std::string testData(const char* name) {
-    const char* root = std::getenv("PUZZLE_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/platform/data/" + name;
+    return std::string(PUZZLE_SOURCE_DIR) + "/tests/platform/data/" + name;
 }
 
 // The fixture was written by ImageMagick: a 16 x 16 image of 32 bits (red left half, blue

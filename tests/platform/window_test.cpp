@@ -1,6 +1,7 @@
 // Windows and the message queue on the headless backend: creation and destruction order,
 // queue order, painting, mouse routing with capture and hit-testing, caption dragging,
 // window shapes and application activation.
+#include "platform/core/window_internal.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,10 @@ class WindowTest : public testing::Test {
         captionHeight = 0;
         platform::registerClass({"Recording", recordingProc, nullptr, platform::rgb(10, 20, 30)});
         headless::setDisplay({1024, 768}, {0, 0, 1024, 768});
+    }
+    void TearDown() override {
+        while (!platform::core::topLevelWindows().empty())
+            platform::destroyWindow(platform::core::topLevelWindows().back());
     }
     Window* make(int id, const Rect& rect, Window* parent = nullptr, bool visible = true) {
         const std::uint32_t style = (parent ? platform::kStyleChild : platform::kStylePopup) |

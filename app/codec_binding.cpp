@@ -5,15 +5,7 @@
 #include "codec/codec.h"
 #include "platform/platform.h"
 
-#include <cstddef>
 #include <cstring>
-
-// The library hands out its own record; it must be ours field for field.
-static_assert(sizeof(codec::Image) == sizeof(Image));
-static_assert(offsetof(codec::Image, pixels) == offsetof(Image, pixels));
-static_assert(offsetof(codec::Image, stride) == offsetof(Image, stride));
-static_assert(offsetof(codec::Image, alpha) == offsetof(Image, alpha));
-static_assert(offsetof(codec::Image, alphaStride) == offsetof(Image, alphaStride));
 
 namespace {
 

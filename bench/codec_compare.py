@@ -68,16 +68,16 @@ def pillow_ms(path, runs):
     return median_ms(load, runs)
 
 
-def ours_ms(build, folder, runs):
+def ours_ms(build, folder, name, runs):
     result = subprocess.run(
         [os.path.join(build, 'bin', 'bench_codec'), '--benchmark_format=json',
-         f'--benchmark_repetitions={runs}', '--benchmark_report_aggregates_only=true'],
+         f'--benchmark_filter=/{name}/', f'--benchmark_repetitions={runs}',
+         '--benchmark_report_aggregates_only=true'],
         env=dict(os.environ, CODEC_BENCH_DIR=folder), check=True, capture_output=True, text=True)
-    times = {}
     for entry in json.loads(result.stdout)['benchmarks']:
         if entry.get('aggregate_name') == 'median':
-            times[entry['run_name'].split('/')[1]] = entry['real_time']
-    return times
+            return entry['real_time']
+    raise RuntimeError(f'bench_codec gave no median for {name}')
 
 
 def column(ours, other):
@@ -96,17 +96,18 @@ def main():
 
     cases = [('jpeg_24mp', 'photo_24mp.jpg', True), ('jpeg_24mp_exif_turned', 'photo_24mp_turned.jpg', False),
              ('png_1920', 'picture_1920.png', False), ('bmp_1920', 'picture_1920.bmp', False)]
-    ours = ours_ms(args.build, folder, args.runs)
     print(f'median of {args.runs} runs, milliseconds; ratio = ours / theirs (below 1: ours is faster)')
     print(f'{"picture":22} {"bytes":>9} {"ours":>7} {"djpeg":>8} {"ratio":>6} {"djpeg-bmp":>8} '
           f'{"ratio":>6} {"Pillow":>8} {"ratio":>6}')
+    # Each picture's tools run one after another, so a change in the machine's load between
+    # pictures does not tilt the ratios.
     for name, file, with_djpeg in cases:
         path = os.path.join(folder, file)
+        mine = ours_ms(args.build, folder, name, args.runs)
         stream = djpeg_ms(path, args.runs) if with_djpeg else None
         whole = djpeg_ms(path, args.runs, '-bmp') if with_djpeg else None
         # Pillow does not turn by EXIF on its own; that row is ours alone.
         pillow = pillow_ms(path, args.runs) if name != 'jpeg_24mp_exif_turned' else None
-        mine = ours[name]
         print(f'{name:22} {os.path.getsize(path):>9} {mine:7.1f} {column(mine, stream)} '
               f'{column(mine, whole)} {column(mine, pillow)}')
 

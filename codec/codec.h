@@ -2,25 +2,18 @@
 // its limits, and its exported entries, which the game looks up by name at run time.
 #pragma once
 
+#include "imaging/image.h"
+
 #include <cstdint>
 
 namespace codec {
 
-// The picture record shared with the game: seven fields in this order, pointers at native
-// width. Decoded pictures are always kFormatBgr24: rows top to bottom, each pixel blue, green,
-// red, stride = width * 3 rounded up to 4, no alpha plane.
-struct Image {
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t format;
-    std::uint8_t* pixels;
-    std::int32_t stride;
-    std::uint8_t* alpha;
-    std::int32_t alphaStride;
-};
-
-constexpr std::int32_t kFormatGray8 = 1;
-constexpr std::int32_t kFormatBgr24 = 3;
+// The picture record is the game's own Image: seven fields in order, pointers at native width.
+// Decoded pictures are always kFormatBgr24: rows top to bottom, each pixel blue, green, red,
+// stride = width * 3 rounded up to 4, no alpha plane.
+using Image = ::Image;
+using ::kFormatBgr24;
+using ::kFormatGray8;
 
 // Limits against decompression bombs and runaway files. A picture beyond either pixel limit is
 // refused before any pixel memory is taken; 32768 x 3051 still loads, as does any phone photo

@@ -3,6 +3,7 @@
 
 #include "codec/codec.h"
 #include "codec/failure.h"
+#include "codec/picture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +24,17 @@ struct Descriptor {
     }
 };
 
+bool allocate(FileBytes& file, std::size_t capacity) {
+    file.data.reset(static_cast<std::uint8_t*>(allocateBlock(capacity)));
+    return file.data != nullptr;
+}
+
 bool grow(FileBytes& file, std::size_t& capacity) {
-    if (capacity > std::size_t(kMaxFileBytes)) return false;
     const std::size_t larger = std::min(capacity * 2, std::size_t(kMaxFileBytes) + 1);
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(larger);
-    std::memcpy(data.get(), file.data.get(), file.size);
-    file.data = std::move(data);
+    FileBytes bigger;
+    if (!allocate(bigger, larger)) return false;
+    std::memcpy(bigger.data.get(), file.data.get(), file.size);
+    file.data = std::move(bigger.data);
     capacity = larger;
     return true;
 }
@@ -70,10 +76,13 @@ bool readWholeFile(const char* path, FileBytes& file) {
     // One more byte than the size lets a file that grows meanwhile be noticed.
     std::size_t capacity = S_ISREG(info.st_mode) ? std::size_t(info.st_size) + 1 : 1 << 16;
     capacity = std::min(capacity, std::size_t(kMaxFileBytes) + 1);
-    file.data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     file.size = 0;
+    if (!allocate(file, capacity)) return fail("out of memory for file '%s'", path);
     for (;;) {
-        if (file.size == capacity && !grow(file, capacity)) break;
+        if (file.size == capacity) {
+            if (capacity > std::size_t(kMaxFileBytes)) break; // one byte past the limit
+            if (!grow(file, capacity)) return fail("out of memory for file '%s'", path);
+        }
         const ssize_t count = ::read(input.fd, file.data.get() + file.size, capacity - file.size);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return fail("cannot read file '%s': %s", path, std::strerror(errno));

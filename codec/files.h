@@ -3,14 +3,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
 
 namespace codec {
 
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+
 struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
+    std::unique_ptr<std::uint8_t, FreeDeleter> data;
     std::size_t size = 0;
 
     std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }

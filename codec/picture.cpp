@@ -14,20 +14,17 @@ namespace {
 // The pixel rows start this far into the block, keeping them 16-byte aligned.
 constexpr std::size_t kRowsOffset = (sizeof(Image) + 15) / 16 * 16;
 
-// Large pictures ask for huge pages where the system offers them: first touching the 72 MB of
-// a 24-megapixel picture otherwise takes 18000 page faults, measured at about a tenth of its
-// whole load time.
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
+} // namespace
+
 void* allocateBlock(std::size_t size) {
-    if (size < 4 * kHugePage) return std::malloc(size);
+    if (size < 2 * kHugePage) return std::malloc(size);
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     void* block = std::aligned_alloc(kHugePage, rounded);
     if (block) ::madvise(block, rounded, MADV_HUGEPAGE);
     return block;
 }
-
-} // namespace
 
 bool checkPictureSize(std::int64_t width, std::int64_t height, const Limits& limits) {
     if (width <= 0 || height <= 0)

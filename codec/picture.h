@@ -19,6 +19,11 @@ struct Limits {
 // True when a picture of width x height is within the limits; otherwise records why.
 bool checkPictureSize(std::int64_t width, std::int64_t height, const Limits& limits);
 
+// Memory for a picture or a file's bytes, released with std::free. Blocks of some megabytes
+// ask for huge pages where the system offers them: first touching the 72 MB of a 24-megapixel
+// picture otherwise takes 18000 page faults, measured at about a tenth of its load time.
+void* allocateBlock(std::size_t size);
+
 // A kFormatBgr24 picture, record and rows in one block, rows padded to 4 bytes and not
 // cleared. Null, with the reason, when beyond the limits or out of memory.
 Image* newPicture(std::int64_t width, std::int64_t height, const Limits& limits);

@@ -76,7 +76,9 @@ const Fixture kFixtures[] = {
     {"webp_animated.webp", "source.ppm", 0},
 };
 
-void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.file; }
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << fixture.file;
+}
 
 class DecodeFixture : public testing::TestWithParam<Fixture> {};
 

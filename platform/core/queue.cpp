@@ -19,6 +19,7 @@ struct QueueState {
     Window* capture = nullptr;
     std::vector<Window*> focused; // top-level windows holding the keyboard focus
     bool appActive = false;
+    int buttonsDown = 0; // 1 left, 2 right
     bool eventsArrived = false; // since the last wait: input handled without a message to show
 
     // A caption drag in progress: the window moves with the pointer.
@@ -37,11 +38,6 @@ WParam buttonFlags(int buttonsDown) {
     if (buttonsDown & 1) flags |= kMouseLeftDown;
     if (buttonsDown & 2) flags |= kMouseRightDown;
     return flags;
-}
-
-int& buttonsDown() {
-    static int down = 0;
-    return down;
 }
 
 void beginCaptionDrag(Window* top) {
@@ -78,8 +74,8 @@ std::uint32_t mouseMessage(const backend::Event& event) {
 // get it, or into a step of a caption drag.
 void queueMouse(const backend::Event& event) {
     QueueState& q = state();
-    if (event.type == backend::EventType::ButtonDown) buttonsDown() |= event.button;
-    if (event.type == backend::EventType::ButtonUp) buttonsDown() &= ~event.button;
+    if (event.type == backend::EventType::ButtonDown) q.buttonsDown |= event.button;
+    if (event.type == backend::EventType::ButtonUp) q.buttonsDown &= ~event.button;
 
     if (q.dragging) {
         followCaptionDrag(event.type == backend::EventType::ButtonUp && event.button == 1);
@@ -103,7 +99,7 @@ void queueMouse(const backend::Event& event) {
         if (hit != kHitClient) return;
     }
     const Point offset = core::offsetInTopLevel(target);
-    q.input.push_back({target, mouseMessage(event), buttonFlags(buttonsDown()),
+    q.input.push_back({target, mouseMessage(event), buttonFlags(q.buttonsDown),
                        makeLParam(event.position.x - offset.x, event.position.y - offset.y)});
 }
 

@@ -127,6 +127,7 @@ int WinMain(void* instance, void*, const char*, int showCommand) {
     while (loopStep()) {
     }
     releaseButtonFont();
+    platform::deleteBitmap(skin); // the frame that drew with it is gone
     return 0;
 }
 

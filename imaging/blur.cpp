@@ -9,7 +9,7 @@
 // place. Where runs are short, direct convolution is cheaper; both give the same integers.
 #include "imaging/blur.h"
 
-#include "app/settings.h"
+#include "imaging/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,24 +27,6 @@ namespace {
 constexpr double kOneIn255 = 0.00392156862745098;
 
 bool vectorAllowed = true;
-
-struct ReleaseScratch {
-    void operator()(void* block) const { releaseImageMemory(block); }
-};
-using ScratchBlock = std::unique_ptr<void, ReleaseScratch>;
-
-void* blurMemory(std::size_t size) {
-    void* block = allocateImageMemory(size);
-    if (!block) fatalError("Out of memory: no room for blurring a picture.");
-    return block;
-}
-
-// count elements of T from the image allocator, 32-byte aligned for the vector loads.
-template <class T> T* scratchArray(ScratchBlock& block, std::size_t count) {
-    block.reset(blurMemory(count * sizeof(T) + 32));
-    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
-    return reinterpret_cast<T*>((address + 31) & ~std::uintptr_t{31});
-}
 
 std::uint8_t* imageRow(const Image& image, int y) {
     return image.pixels + std::ptrdiff_t(y) * image.stride;
@@ -586,10 +568,10 @@ BlurKernel* makeBlurKernel(double sigma, std::int32_t& radius) {
     if (!(reach <= kLargestBlurRadius)) return nullptr;
     const int r = static_cast<int>(reach);
     if (2 * r + 1 < 3) return nullptr;
-    auto* kernel = static_cast<BlurKernel*>(blurMemory(sizeof(BlurKernel)));
+    auto* kernel = static_cast<BlurKernel*>(allocateImageMemory(sizeof(BlurKernel)));
     kernel->radius = r;
-    kernel->weights =
-        static_cast<std::int32_t*>(blurMemory(sizeof(std::int32_t) * std::size_t(2 * r + 1)));
+    kernel->weights = static_cast<std::int32_t*>(
+        allocateImageMemory(sizeof(std::int32_t) * std::size_t(2 * r + 1)));
     kernel->weights[r] = 255;
     for (int i = 1; i <= r; ++i) {
         const double falloff = std::exp(-(double(i) * double(i)) / spread);

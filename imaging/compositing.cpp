@@ -3,8 +3,6 @@
 // table and whole groups of pixels; the alpha-destination blend is the rare, exact path.
 #include "imaging/compositing.h"
 
-#include "app/settings.h"
-
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -189,8 +187,6 @@ void shadowOpaque(const Image& dst, const Image& mask) {
 void shadowWithAlpha(const Image& dst, const Image& mask) {
     const std::size_t rowBytes = std::size_t(mask.width) * 3;
     auto* black = static_cast<std::uint8_t*>(allocateImageMemory(rowBytes ? rowBytes : 1));
-    if (!black)
-        fatalError("Out of memory: a shadow row of %d pixels could not be made.", mask.width);
     std::memset(black, 0, rowBytes);
     for (std::int32_t y = 0; y < mask.height; ++y)
         blendRowAlpha(pixelAt(dst, 0, y), alphaAt(dst, 0, y), black, pixelAt(mask, 0, y),

@@ -86,7 +86,9 @@ void installImageAllocator(ImageAllocate allocate, ImageRelease release,
 }
 
 void* allocateImageMemory(std::size_t size) {
-    return imageAllocator().allocate(size);
+    void* block = imageAllocator().allocate(size);
+    if (!block) fatalError("Out of memory: %zu bytes for a picture could not be had.", size);
+    return block;
 }
 
 void releaseImageMemory(void* block) {
@@ -95,7 +97,8 @@ void releaseImageMemory(void* block) {
 
 Image* createImage(std::int32_t width, std::int32_t height, std::int32_t format) {
     const std::optional<std::size_t> size = imageBlockSize(width, height, format);
-    void* block = size ? allocateImageMemory(*size) : nullptr;
+    // Taken directly, not through allocateImageMemory, so the message can name the image.
+    void* block = size ? imageAllocator().allocate(*size) : nullptr;
     if (!block) fatalError("Out of memory: an image of %d x %d could not be made.", width, height);
 
     auto* image = static_cast<Image*>(block);

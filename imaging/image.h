@@ -60,7 +60,8 @@ extern std::uint8_t BlendTable[65536];
 // called once, before any image is made.
 void installImageAllocator(ImageAllocate allocate, ImageRelease release,
                            ImageReallocate reallocate);
-// The installed allocator, for scratch buffers of the imaging kernels.
+// The installed allocator, for scratch buffers of the imaging kernels; running out of memory
+// ends the program with a message.
 void* allocateImageMemory(std::size_t size);
 void releaseImageMemory(void* block);
 

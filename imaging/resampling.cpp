@@ -4,7 +4,7 @@
 // ones, because integer sums do not depend on their order.
 #include "imaging/resampling.h"
 
-#include "app/settings.h"
+#include "imaging/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,19 +28,6 @@ constexpr std::int32_t kUnitWeight = 65536;
 constexpr std::int64_t kLargestVectorWeightSum = 8'000'000;
 
 bool vectorAllowed = true;
-
-struct ReleaseScratch {
-    void operator()(void* block) const { releaseImageMemory(block); }
-};
-using ScratchBlock = std::unique_ptr<void, ReleaseScratch>;
-
-// count elements of T from the image allocator, 32-byte aligned for the vector loads.
-template <class T> T* scratchArray(ScratchBlock& block, std::size_t count) {
-    block.reset(allocateImageMemory(count * sizeof(T) + 32));
-    if (!block) fatalError("Out of memory: no room for resizing a picture.");
-    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
-    return reinterpret_cast<T*>((address + 31) & ~std::uintptr_t{31});
-}
 
 std::uint8_t toByte(std::int64_t sum) {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + 0x8000) >> 16, 0, 255));

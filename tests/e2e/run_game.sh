@@ -7,17 +7,19 @@ game=$(realpath "$2")
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
+wm_pid=
 
 cleanup() {
     [[ -n "$game_pid" ]] && kill -9 "$game_pid" 2>/dev/null || true
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-start_display() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" 2>/dev/null &
+start_display() { # extra Xvfb options
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp "$@" 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -s "$work/display" ]] && break
@@ -62,13 +64,39 @@ pixel() {
     import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | tr -d '#'
 }
 
+# The pixels of a screen area as rrggbb lines, rows top to bottom.
+area_pixels() { # image width height x y
+    convert "$1" -crop "$2x$3+$4+$5" +repage -depth 8 txt:- | tail -n +2 |
+        grep -o '#[0-9A-F]\{6\}' | tr -d '#'
+}
+
+# Checks that the area of the skin shows through where it is not magenta and the white root
+# shows where it is: the window's shape is cut out of the corners.
+check_corner() { # screenshot skin skin-x skin-y width height screen-x screen-y
+    paste -d ' ' <(area_pixels "$2" "$5" "$6" "$3" "$4") <(area_pixels "$1" "$5" "$6" "$7" "$8") |
+        awk '{ outside = ($1 == "FF00FF"); root = ($2 == "FFFFFF")
+               if (outside != root) bad++; if (outside) cut++ }
+             END { exit !(bad == 0 && cut > 0) }'
+}
+
+# Prints "left bottom" of the pixels of one colour in an area.
+colour_bounds() { # image colour width height x y
+    area_pixels "$1" "$3" "$4" "$5" "$6" | awk -v colour="$2" -v width="$3" '
+        $1 == colour { x = (NR - 1) % width; y = int((NR - 1) / width)
+                       if (left == "" || x < left) left = x; if (y > bottom) bottom = y }
+        END { print left, bottom }'
+}
+
 dismiss_box_named() { # caption
     local id
     id=$(wait_for_window "$1")
     xdotool key --window "$id" Return
 }
 
-start_display
+case "$scenario" in
+frame-*) start_display -wr ;; # a white root shows through the window's cut-out corners
+*) start_display ;;
+esac
 case "$scenario" in
 window-shows-centred)
     make_title "$work/title"
@@ -86,6 +114,62 @@ window-shows-centred)
     import -window root "$work/screen.png"
     [[ $(pixel 640 700) == 000000 ]] || fail "the client area is not the black back buffer"
     [[ $(pixel 600 300) != 000000 ]] || fail "the caption band was not painted"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+frame-skin-caption-and-close)
+    make_title "$work/title"
+    cp "$(dirname "$0")/../../titles/sample/app.ico" "$work/title/"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "E2E title")
+    # The band is painted once the loading box has gone.
+    for _ in $(seq 100); do
+        band=$(pixel 640 299)
+        [[ $band != FFFFFF && $band != 000000 ]] && break
+        sleep 0.1
+    done
+    # The 600 x 429 frame at (340, 297); the skin's corner pieces against its four corners.
+    import -window root "$work/screen.png"
+    convert "$(dirname "$0")/../../resources/art/skin.bmp" "$work/skin.png"
+    check_corner "$work/screen.png" "$work/skin.png" 0 16 20 29 340 297 ||
+        fail "the top-left corner is not shaped by the skin"
+    check_corner "$work/screen.png" "$work/skin.png" 28 16 44 29 896 297 ||
+        fail "the top-right corner is not shaped by the skin"
+    check_corner "$work/screen.png" "$work/skin.png" 0 45 25 25 340 701 ||
+        fail "the bottom-left corner is not shaped by the skin"
+    check_corner "$work/screen.png" "$work/skin.png" 47 45 25 25 915 701 ||
+        fail "the bottom-right corner is not shaped by the skin"
+    # The title from x 35, white over a black copy one pixel right and down.
+    # Counted from x 30, clear of the cut-out corner and the icon.
+    read -r white_left white_bottom < <(colour_bounds "$work/screen.png" FFFFFF 500 28 370 297)
+    read -r black_left black_bottom < <(colour_bounds "$work/screen.png" 000000 500 28 370 297)
+    ((white_left >= 5 && white_left <= 7)) || fail "the title starts at x $((30 + white_left))"
+    ((black_left == white_left + 1 && black_bottom == white_bottom + 1)) ||
+        fail "no shadow: white from ($white_left, $white_bottom), black from ($black_left, $black_bottom)"
+    # The icon's light tiles at (7, 6), 16 x 16, where the band itself is dark.
+    light=$(area_pixels "$work/screen.png" 16 16 347 303 | awk '{ if (substr($1, 1, 2) > "C0") n++ } END { print n + 0 }')
+    ((light > 8)) || fail "no icon at (7, 6)"
+    # A press and release on the close button ends the game normally.
+    xdotool mousemove 923 312 click 1
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "the close button ended the game with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+frame-drag)
+    # Dragging the caption band moves the window, under a window manager too.
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    make_title "$work/title"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "E2E title")
+    sleep 4 # the loading box
+    before=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
+    read -r x y < <(tr -c '0-9\n' ' ' <<<"${before#Position: }")
+    xdotool mousemove $((x + 200)) $((y + 14)) mousedown 1 sleep 0.2 \
+        mousemove $((x + 250)) $((y + 54)) sleep 0.2 mousemove $((x + 300)) $((y + 104)) sleep 0.2 mouseup 1
+    sleep 0.5
+    after=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
+    [[ $after == "Position: $((x + 100)),$((y + 90))" ]] || fail "dragging from $before ended at $after"
     kill -TERM "$game_pid"
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"

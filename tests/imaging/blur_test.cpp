@@ -2,6 +2,8 @@
 // (vector and portable) against a plain blur written from the defining formula.
 #include "imaging/blur.h"
 
+#include "tests/imaging/placed_canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,60 +60,8 @@ void plainBlur(std::vector<std::uint8_t>& pixels, int width, int height, int byt
 // ---- Masks placed inside larger buffers: with spare columns and rows around them, rows
 // padded, and sometimes stored bottom-up (negative stride).
 
-struct Canvas {
-    std::vector<std::uint8_t> colour;
-    std::vector<std::uint8_t> alpha;
-    Image image{};
-};
-
-Canvas makeCanvas(std::mt19937& rng, int width, int height, int format) {
-    Canvas canvas;
-    const int bytes = colourBytes(format);
-    const int left = int(rng() % 5), top = int(rng() % 3);
-    const int rowBytes = (left + width + int(rng() % 4)) * bytes + int(rng() % 5);
-    const int rows = top + height + int(rng() % 3);
-    canvas.colour.resize(std::size_t(rowBytes) * rows);
-    for (auto& b : canvas.colour)
-        b = std::uint8_t(rng());
-    Image whole{width + left, rows, format, canvas.colour.data(), rowBytes, nullptr, 0};
-    if (rng() % 3 == 0) {
-        whole.pixels += std::ptrdiff_t(rows - 1) * rowBytes;
-        whole.stride = -rowBytes;
-    }
-    if (hasAlpha(format)) {
-        canvas.alpha.resize(std::size_t(width + left) * rows);
-        for (auto& b : canvas.alpha)
-            b = std::uint8_t(rng());
-        whole.alpha = canvas.alpha.data();
-        whole.alphaStride = width + left;
-    }
-    canvas.image = imageView(whole, left, top, width, height);
-    return canvas;
-}
-
 std::uint8_t& byteAt(const Image& image, int x, int y) {
     return image.pixels[std::ptrdiff_t(y) * image.stride + x];
-}
-
-std::vector<std::uint8_t> tightCopy(const Image& image) {
-    const int rowBytes = image.width * colourBytes(image.format);
-    std::vector<std::uint8_t> bytes;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < rowBytes; ++x)
-            bytes.push_back(byteAt(image, x, y));
-    return bytes;
-}
-
-// The canvas as it should be after the mask's bytes became `pixels`.
-std::vector<std::uint8_t> withPixels(const Canvas& canvas,
-                                     const std::vector<std::uint8_t>& pixels) {
-    Canvas expected = canvas;
-    expected.image.pixels = expected.colour.data() + (canvas.image.pixels - canvas.colour.data());
-    const int rowBytes = canvas.image.width * colourBytes(canvas.image.format);
-    for (int y = 0; y < canvas.image.height; ++y)
-        for (int x = 0; x < rowBytes; ++x)
-            byteAt(expected.image, x, y) = pixels[std::size_t(y) * rowBytes + x];
-    return expected.colour;
 }
 
 // What masks hold: rectangles of one level on another (drop shadows, tile plates), a patch of

@@ -1,22 +1,150 @@
-// Routing, while the screen holds no widgets yet: the router takes the create, destroy, draw
-// and tick messages and leaves everything else to the window's default handling. Destroying
-// releases the codec library, as the tree's teardown will.
+// Routing between the client window and the widget tree: building and tearing down the tree,
+// pointer events with hit testing, capture and modal blocking, painting and ticking.
 #include "ui/router.h"
 
 #include "app/codec_binding.h"
+#include "app/startup.h"
+#include "compositor/dirty_grid.h"
 
-int routeMessage(platform::Window*, std::uint32_t message, platform::WParam, platform::LParam,
-                 int*) {
+Widget* rootWidget = nullptr;
+Image* captionAtlas = nullptr;
+Image* skinSheet = nullptr;
+
+namespace {
+
+constexpr std::int32_t kSkinSheetResource = 106;
+constexpr std::int32_t kCaptionAtlasResource = 107;
+
+bool mouseCode(std::uint32_t message, MouseEvent& code) {
     switch (message) {
-    case 1:
-        return 1;
-    case 2:
-        unbindCodecLibrary();
-        return 1;
-    case UM_DRAW:
-    case UM_TICK:
-        return 1;
+    case platform::kMsgMouseMove:
+        code = MouseEvent::Move;
+        return true;
+    case platform::kMsgLeftButtonDown:
+        code = MouseEvent::LeftDown;
+        return true;
+    case platform::kMsgLeftButtonUp:
+        code = MouseEvent::LeftUp;
+        return true;
+    case platform::kMsgRightButtonDown:
+        code = MouseEvent::RightDown;
+        return true;
+    case platform::kMsgRightButtonUp:
+        code = MouseEvent::RightUp;
+        return true;
     default:
-        return 0;
+        return false;
     }
+}
+
+bool callHandler(Widget& w, MouseEvent code, int x, int y) {
+    switch (code) {
+    case MouseEvent::LeftDown:
+        return w.onLeftDown(x, y);
+    case MouseEvent::LeftUp:
+        return w.onLeftUp(x, y);
+    case MouseEvent::RightDown:
+        return w.onRightDown(x, y);
+    case MouseEvent::RightUp:
+        return w.onRightUp(x, y);
+    case MouseEvent::Move:
+        return w.onMouseMove(x, y);
+    }
+    return false;
+}
+
+platform::Rect clientArea() {
+    return {0, 0, screenLayout.clientWidth, screenLayout.clientHeight};
+}
+
+} // namespace
+
+int routeMessage(platform::Window*, std::uint32_t message, platform::WParam wParam,
+                 platform::LParam lParam, int*) {
+    if (message == platform::kMsgCreate) {
+        createRoot();
+        return 1;
+    }
+    if (message == platform::kMsgDestroy) {
+        destroyRoot();
+        return 1;
+    }
+    if (!rootWidget) return 0;
+    MouseEvent code;
+    if (mouseCode(message, code)) {
+        routeMouse(code, lParam);
+        return 1;
+    }
+    if (message == UM_DRAW) {
+        paintTree(*rootWidget);
+        return 1;
+    }
+    if (message == UM_TICK) {
+        tickTree(*rootWidget, std::int32_t(wParam));
+        return 1;
+    }
+    return 0;
+}
+
+void createRoot() {
+    // The screen's onCreate builds its panels and buttons, which draw with both images.
+    captionAtlas = loadImgResource(kCaptionAtlasResource, "RT_RCDATA");
+    skinSheet = loadImgResource(kSkinSheetResource, "RT_RCDATA");
+    Widget& root = rootScreen();
+    root.create(nullptr, 0, 0, screenLayout.clientWidth, screenLayout.clientHeight, 0);
+    rootWidget = &root;
+}
+
+void destroyRoot() {
+    if (rootWidget) rootWidget->destroy();
+    rootWidget = nullptr;
+    freeImage(captionAtlas);
+    freeImage(skinSheet);
+    captionAtlas = skinSheet = nullptr;
+    // The puzzle board is released here, after the screen that draws it is gone, once the
+    // board exists.
+    unbindCodecLibrary();
+}
+
+void routeMouse(MouseEvent code, platform::LParam lParam) {
+    const WidgetPoint point{int(lParam & 0xFFFF), int((lParam >> 16) & 0xFFFF)};
+    if (captureWidget)
+        dispatchMouse(*captureWidget, code, point, true);
+    else
+        dispatchMouse(*rootWidget, code, point, false);
+}
+
+bool dispatchMouse(Widget& w, MouseEvent code, WidgetPoint point, bool captured) {
+    if (!w.isShown()) return false;
+    const WidgetPoint at = w.absolutePosition();
+    if (!captured) {
+        const WidgetSize size = w.getSize();
+        const platform::Rect area{at.x, at.y, at.x + size.width, at.y + size.height};
+        // A modal widget claims every event outside itself, so nothing behind it sees one.
+        if (!area.contains(point.x, point.y)) return w.isModalRunning();
+        // A child that ignores a press has still been raised to the front, so its own
+        // sibling link now leads back to the children already asked.
+        Widget* next = nullptr;
+        for (Widget* child = w.firstChild(); child; child = next) {
+            next = child->nextSibling();
+            if (dispatchMouse(*child, code, point, false)) return true;
+        }
+    }
+    if (code != MouseEvent::Move) w.raise();
+    return callHandler(w, code, point.x - at.x, point.y - at.y);
+}
+
+void paintTree(Widget& w) {
+    if (!w.isShown()) return;
+    const WidgetPoint at = w.absolutePosition();
+    beginDraw(at.x, at.y, clientArea());
+    w.onPaint();
+    for (Widget* child = w.lastChild(); child; child = child->prevSibling())
+        paintTree(*child);
+}
+
+void tickTree(Widget& w, std::int32_t gameTimeMs) {
+    for (Widget* child = w.firstChild(); child; child = child->nextSibling())
+        tickTree(*child, gameTimeMs);
+    w.onTick(gameTimeMs);
 }

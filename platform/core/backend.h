@@ -1,6 +1,6 @@
 // What a backend gives the core: operating-system windows with pixel surfaces, the event
-// source, the clock, the display and message boxes. Exactly one backend is linked into a
-// program: sdl/ for the game, headless/ for the tests.
+// source, the clock, the display, message boxes and audio output. Exactly one backend is linked
+// into a program: sdl/ for the game, headless/ for the tests.
 #pragma once
 
 #include "platform/core/surface.h"
@@ -8,6 +8,8 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace platform {
 struct Window;
@@ -28,6 +30,7 @@ enum class EventType {
     Exposed,        // contents lost: repaint everything
     Minimized,
     Restored,
+    MusicFinished, // the music reached its end by itself; musicPlay says which play it was
 };
 
 struct Event {
@@ -36,6 +39,7 @@ struct Event {
     Point position;           // pointer position in that window's coordinates
     int button = 0;           // 1 left, 2 right
     bool doubleClick = false;
+    std::uint32_t musicPlay = 0;
 };
 
 bool open();
@@ -75,5 +79,19 @@ int bitsPerPixel();
 
 // Shows a message box with no owner and waits for it to be dismissed.
 void messageBox(const char* text, const char* caption, std::uint32_t flags);
+
+// Audio. Without an audio device every call still succeeds and nothing is heard; music then
+// never finishes, so a looping caller does not spin.
+// Plays a WAV file held in memory, cutting off the sound still playing. The bytes are copied.
+void playSound(std::span<const std::uint8_t> wav);
+void stopSound();
+// One music stream. loadMusic replaces the loaded music; the core has already checked that the
+// file can be read. On failure error holds the reason.
+bool loadMusic(const char* path, std::string& error);
+// Plays the loaded music from its start. Its natural end comes as a MusicFinished event carrying
+// play (never 0); ends caused by haltMusic or unloadMusic report nothing.
+bool startMusic(std::uint32_t play, std::string& error);
+void haltMusic();
+void unloadMusic();
 
 } // namespace platform::backend

@@ -3,6 +3,7 @@
 // application activation, and paint messages made on demand.
 #include "platform/core/window_internal.h"
 
+#include "platform/core/audio_internal.h"
 #include "platform/core/dc.h"
 
 #include <algorithm>
@@ -130,6 +131,9 @@ void handleEvent(const backend::Event& event) {
             event.window->style &= ~kStyleMinimized;
             core::invalidateTree(event.window);
         }
+        break;
+    case backend::EventType::MusicFinished:
+        core::noteMusicFinished(event.musicPlay);
         break;
     }
 }

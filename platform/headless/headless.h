@@ -1,6 +1,6 @@
 // The headless backend's controls for tests: a virtual clock that sleeps advance, a virtual
 // display, input scripted at virtual times, screenshots of windows, and a record of what the
-// program asked of the desktop (sleeps, message boxes).
+// program asked of the desktop (sleeps, message boxes, sounds and music).
 //
 // The clock only moves when the program sleeps or waits, or when it polls for input twice at
 // the same instant and finds none: that costs it 1 ms, as a busy loop would on a real machine.
@@ -76,5 +76,22 @@ struct MessageBoxRecord {
     std::uint32_t time = 0;
 };
 const std::vector<MessageBoxRecord>& messageBoxes();
+
+// ---- audio ----------------------------------------------------------------------------------
+
+struct AudioCall {
+    enum class Kind { PlaySound, StopSound, LoadMusic, StartMusic, HaltMusic, UnloadMusic };
+    Kind kind;
+    std::vector<std::uint8_t> sound; // PlaySound: the bytes played
+    std::string path;                // LoadMusic: the file
+    std::uint32_t time = 0;
+};
+// Every call the program made to the audio output, in order.
+const std::vector<AudioCall>& audioCalls();
+// The music now playing reaches its end, as a real one would: the notification comes with the
+// program's next look at its messages. False when no music plays.
+bool finishMusic();
+// The next start of a music fails with this reason.
+void failNextMusicStart(std::string reason);
 
 } // namespace platform::headless

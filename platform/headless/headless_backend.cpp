@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform::backend {
 
@@ -60,6 +61,9 @@ struct State {
     int idlePolls = 0;
     std::vector<std::uint32_t> sleeps;
     std::vector<MessageBoxRecord> boxes;
+    std::vector<AudioCall> audio;
+    std::uint32_t musicPlay = 0; // the play in progress, 0 when none
+    std::string musicStartError;
 };
 
 State& state() {
@@ -222,6 +226,24 @@ const std::vector<MessageBoxRecord>& messageBoxes() {
     return state().boxes;
 }
 
+const std::vector<AudioCall>& audioCalls() {
+    return state().audio;
+}
+
+bool finishMusic() {
+    State& s = state();
+    if (s.musicPlay == 0) return false;
+    Event event{};
+    event.type = EventType::MusicFinished;
+    event.musicPlay = std::exchange(s.musicPlay, 0);
+    queueEvent(event);
+    return true;
+}
+
+void failNextMusicStart(std::string reason) {
+    state().musicStartError = std::move(reason);
+}
+
 } // namespace platform::headless
 
 namespace platform::backend {
@@ -364,6 +386,48 @@ int bitsPerPixel() {
 
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {
     state().boxes.push_back({text, caption, flags, state().clock});
+}
+
+namespace {
+
+void recordAudio(headless::AudioCall call) {
+    call.time = state().clock;
+    state().audio.push_back(std::move(call));
+}
+
+} // namespace
+
+void playSound(std::span<const std::uint8_t> wav) {
+    recordAudio({headless::AudioCall::Kind::PlaySound, {wav.begin(), wav.end()}, {}});
+}
+
+void stopSound() {
+    recordAudio({headless::AudioCall::Kind::StopSound, {}, {}});
+}
+
+bool loadMusic(const char* path, std::string&) {
+    recordAudio({headless::AudioCall::Kind::LoadMusic, {}, path});
+    return true;
+}
+
+bool startMusic(std::uint32_t play, std::string& error) {
+    recordAudio({headless::AudioCall::Kind::StartMusic, {}, {}});
+    if (!state().musicStartError.empty()) {
+        error = std::exchange(state().musicStartError, {});
+        return false;
+    }
+    state().musicPlay = play;
+    return true;
+}
+
+void haltMusic() {
+    recordAudio({headless::AudioCall::Kind::HaltMusic, {}, {}});
+    state().musicPlay = 0;
+}
+
+void unloadMusic() {
+    recordAudio({headless::AudioCall::Kind::UnloadMusic, {}, {}});
+    state().musicPlay = 0;
 }
 
 } // namespace platform::backend

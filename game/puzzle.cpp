@@ -1,11 +1,13 @@
-// Setting up the puzzle board's size from the title's settings.
+// The one board of the process and its facade, and setting up its size from the title.
 #include "game/puzzle.h"
 
 #include "app/codec_binding.h"
 #include "app/settings.h"
+#include "game/board.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -15,16 +17,53 @@ constexpr int kMaxNominalSide = 1000000;
 constexpr int kMinSide = 40;
 constexpr int kImageNameSize = 64;
 
+std::unique_ptr<PuzzleBoard> board;
+bool solvedFlag = false;
+
 } // namespace
 
 bool setupPuzzle(int& width, int& height, char* className) {
     std::memcpy(className, kFrameClassName, std::strlen(kFrameClassName) + 1);
+    solvedFlag = false;
+    board = std::make_unique<PuzzleBoard>();
     int pictureWidth = readSettingIntInRange("image_w", 1, kMaxNominalSide);
     int pictureHeight = readSettingIntInRange("image_h", 1, kMaxNominalSide);
     fitPictureSize(width, height, pictureWidth, pictureHeight);
-    width = pictureWidth;
-    height = pictureHeight;
+    width = board->width = pictureWidth;
+    height = board->height = pictureHeight;
     return true;
+}
+
+void puzzleNewGame() {
+    solvedFlag = false;
+    board->newGame();
+}
+
+bool puzzleUpdate() {
+    const bool solved = board->update();
+    if (solved) solvedFlag = true;
+    return solved;
+}
+
+void puzzleDraw() {
+    board->paint();
+}
+
+void puzzleClick(int px, int py) {
+    board->click(px, py);
+}
+
+bool puzzleSolved() {
+    return solvedFlag;
+}
+
+void puzzleShutdown() {
+    if (board) board->destroyBoard();
+    board.reset();
+}
+
+PuzzleBoard* puzzleBoard() {
+    return board.get();
 }
 
 void fitPictureSize(int maxWidth, int maxHeight, int& width, int& height) {
@@ -57,4 +96,6 @@ Image* loadPicture() {
     return picture;
 }
 
-void freePicture(Image* picture) { codecFreeImage(picture); }
+void freePicture(Image* picture) {
+    codecFreeImage(picture);
+}

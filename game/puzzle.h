@@ -3,10 +3,27 @@
 
 #include "imaging/image.h"
 
-// Fits the title's nominal picture size ("image_w" x "image_h") into the largest board area
-// given in width x height, returns the board size in them, and writes the frame's window
-// class name into className (at least 14 bytes). Always true.
+class PuzzleBoard;
+
+// Creates the process's board and fits the title's nominal picture size ("image_w" x
+// "image_h") into the largest board area given in width x height, returns the board size in
+// them, and writes the frame's window class name into className (at least 14 bytes). Always
+// true.
 bool setupPuzzle(int& width, int& height, char* className);
+
+// A new game: the board is built the first time, reset to solved later, then pauses and
+// scrambles itself before play.
+void puzzleNewGame();
+// One frame of the board; true once it is solved.
+bool puzzleUpdate();
+// Draws the board with the drawing origin at its top-left corner.
+void puzzleDraw();
+// A press at board-relative (px, py).
+void puzzleClick(int px, int py);
+bool puzzleSolved();
+void puzzleShutdown();
+// The process's board, null outside setupPuzzle ... puzzleShutdown.
+PuzzleBoard* puzzleBoard();
 
 // Loads the picture named by the setting "image". A picture that cannot be loaded ends the
 // program with a message naming the file and the reason. Released with freePicture.

@@ -5,6 +5,7 @@
 #include "app/codec_binding.h"
 #include "app/startup.h"
 #include "compositor/dirty_grid.h"
+#include "game/puzzle.h"
 
 Widget* rootWidget = nullptr;
 Image* captionAtlas = nullptr;
@@ -101,8 +102,7 @@ void destroyRoot() {
     freeImage(captionAtlas);
     freeImage(skinSheet);
     captionAtlas = skinSheet = nullptr;
-    // The puzzle board is released here, after the screen that draws it is gone, once the
-    // board exists.
+    puzzleShutdown(); // after the screen that draws the board is gone
     unbindCodecLibrary();
 }
 

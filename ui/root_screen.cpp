@@ -1,7 +1,8 @@
-// The root of the widget tree: for now a bare screen that draws nothing of its own.
+// The root of the widget tree: the one game screen, living for the whole process.
+#include "game/game_screen.h"
 #include "ui/router.h"
 
 Widget& rootScreen() {
-    static Widget screen;
+    static GameScreen screen;
     return screen;
 }

@@ -283,6 +283,9 @@ void showWindow(NativeWindow* native, bool show) {
     SDL_SetWindowPosition(native->sdl, native->position.x, native->position.y);
     SDL_ShowWindow(native->sdl);
     SDL_RaiseWindow(native->sdl);
+    // Without a window manager nobody hands the focus back when a box over the window closes;
+    // showing a window is the user's wish to use it, so it takes the focus itself.
+    SDL_SetWindowInputFocus(native->sdl);
     presentAll(native);
 }
 

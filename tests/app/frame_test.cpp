@@ -76,7 +76,11 @@ bool sameAsSkin(const headless::Screenshot& shot, int x, int y, const Skin& skin
 class FrameRun : public testing::Test {
   protected:
     void SetUp() override {
-        title_.writeSettings("name=Frame title\nimage_w=150\nimage_h=150\n"); // 600 x 400 client
+        // A 600 x 400 client, and a picture the game screen's first game can cut up.
+        title_.writeSettings("name=Frame title\nimage_w=150\nimage_h=150\nimage=chelsea.png\n"
+                             "scr_cx=3\nscr_cy=2\nscr_blank_x=2\nscr_blank_y=1\n");
+        std::filesystem::copy_file(PUZZLE_SOURCE_DIR "/tests/titles/minimal/chelsea.png",
+                                   "chelsea.png");
         headless::setDisplay({1400, 1100}, {100, 50, 1380, 1074});
         headless::setClock(0);
     }

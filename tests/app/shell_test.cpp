@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,12 @@ TEST_F(FrameClockTest, ActivationRestartsThePeriodsButKeepsTheGameTime) {
 class ProgramRun : public testing::Test {
   protected:
     void SetUp() override {
-        title_.writeSettings(settingsFor(150, 150)); // a 600 x 400 client
+        // A 600 x 400 client, and a picture the game screen's first game can cut up.
+        title_.writeSettings(
+            settingsFor(150, 150) +
+            "image=chelsea.png\nscr_cx=3\nscr_cy=2\nscr_blank_x=2\nscr_blank_y=1\n");
+        std::filesystem::copy_file(PUZZLE_SOURCE_DIR "/tests/titles/minimal/chelsea.png",
+                                   "chelsea.png");
         headless::setDisplay({1400, 1100}, {100, 50, 1380, 1074});
         headless::setClock(0);
     }

@@ -4,6 +4,7 @@
 set -euo pipefail
 scenario=$1
 game=$(realpath "$2")
+titles=$(cd "$(dirname "$0")/../titles" && pwd)
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
@@ -31,7 +32,8 @@ start_display() { # extra Xvfb options
 
 make_title() { # folder
     mkdir -p "$1"
-    printf '[MAIN]\nname=E2E title\nimage_w=150\nimage_h=150\nscr_cx=3\nscr_cy=3\n' >"$1/gsetup.ini"
+    cp "$titles/minimal/chelsea.png" "$1/"
+    printf '[MAIN]\nname=E2E title\nimage=chelsea.png\nimage_w=150\nimage_h=150\nscr_cx=3\nscr_cy=3\nscr_blank_x=2\nscr_blank_y=2\n' >"$1/gsetup.ini"
 }
 
 start_game() { # folder binary
@@ -112,7 +114,7 @@ window-shows-centred)
     grep -q "Position: 340,297" <<<"$geometry" || fail "wrong position: $geometry"
     grep -q "Geometry: 600x429" <<<"$geometry" || fail "wrong size: $geometry"
     import -window root "$work/screen.png"
-    [[ $(pixel 640 700) == 000000 ]] || fail "the client area is not the black back buffer"
+    [[ $(pixel 640 700) != 000000 ]] || fail "the game screen did not paint the client area"
     [[ $(pixel 600 300) != 000000 ]] || fail "the caption band was not painted"
     kill -TERM "$game_pid"
     wait_for_exit

@@ -1,0 +1,314 @@
+// The game screen: its background band, the closing text file, the embedded texture, and whole
+// runs of the program in which a game is played to the end and new games are started.
+#include "game/game_screen.h"
+
+#include "app/codec_binding.h"
+#include "app/startup.h"
+#include "game/board.h"
+#include "game/puzzle.h"
+#include "imaging/colourise.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "tests/support/title_folder.h"
+#include "ui/router.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <queue>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace headless = platform::headless;
+
+namespace {
+
+// The colour a pixel of the grey level takes in the band at the given lightness.
+std::uint32_t bandColour(std::uint8_t grey, int lightness) {
+    Image* pixel = createImage(1, 1, kFormatBgr24);
+    setPixel(*pixel, 0, 0, 0x010101u * grey);
+    colourise(*pixel, 225, lightness, 74);
+    const std::uint32_t colour = std::uint32_t(getPixel(*pixel, 0, 0)) & 0xFFFFFF;
+    freeImage(pixel);
+    return colour;
+}
+
+TEST(ScreenBackground, RepeatsTheTextureAsABlueBandDarkeningFromMinus9ToMinus44) {
+    installImageAllocator(std::malloc, std::free, std::realloc);
+    // Two rows of different greys show where each screen row was taken from.
+    Image* texture = createImage(3, 2, kFormatBgr24);
+    const std::uint8_t greys[2] = {200, 90};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            setPixel(*texture, x, y, 0x010101u * greys[y]);
+    Image* background = makeScreenBackground(*texture, 400);
+
+    ASSERT_EQ(background->width, 3);
+    ASSERT_EQ(background->height, 400);
+    EXPECT_EQ(background->format, kFormatBgr24);
+    const auto colourAt = [&](int x, int y) {
+        return std::uint32_t(getPixel(*background, x, y)) & 0xFFFFFF;
+    };
+    EXPECT_EQ(colourAt(0, 0), bandColour(200, -9));
+    EXPECT_EQ(colourAt(2, 0), bandColour(200, -9));
+    EXPECT_EQ(colourAt(1, 399), bandColour(90, -44));
+    EXPECT_NE(bandColour(90, -9), bandColour(90, -44));
+
+    // The same texture row goes darker all the way down.
+    int previous = 256;
+    for (int y = 0; y < 400; y += 2) {
+        const int blue = int(colourAt(0, y) & 0xFF);
+        EXPECT_LE(blue, previous) << "row " << y;
+        previous = blue;
+    }
+    EXPECT_LT(colourAt(0, 398) & 0xFF, colourAt(0, 0) & 0xFF);
+    freeImage(background);
+    freeImage(texture);
+}
+
+TEST(ScreenBackground, ALoneRowTakesTheTopLightness) {
+    EXPECT_EQ(backgroundRowLightness(0, 1), -9);
+    EXPECT_EQ(backgroundRowLightness(0, 400), -9);
+    EXPECT_EQ(backgroundRowLightness(399, 400), -44);
+}
+
+TEST(ClosingText, IsTheWholeFileUntranslatedOrNothing) {
+    TitleFolder folder;
+    folder.write("empty.txt", "");
+    folder.write("text.txt", std::string("Well done!\r\nLine two\n\0tail", 26));
+    EXPECT_EQ(readTextFile(""), nullptr);
+    EXPECT_EQ(readTextFile("missing.txt"), nullptr);
+    EXPECT_EQ(readTextFile("empty.txt"), nullptr);
+    EXPECT_EQ(readTextFile("."), nullptr); // a folder is no text
+
+    const std::unique_ptr<char[]> text = readTextFile("text.txt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text.get(), 26), std::string("Well done!\r\nLine two\n\0tail", 26));
+    EXPECT_EQ(text[26], '\0');
+}
+
+TEST(Texture, DecodesTheEmbeddedJpegAndLeavesNoTemporaryFileBehind) {
+    TitleFolder folder;
+    const fs::path temporary = folder.path() / "tmp";
+    fs::create_directory(temporary);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    installImageAllocator(std::malloc, std::free, std::realloc);
+    bindCodecLibrary(nullptr);
+
+    Image* texture = loadJpegResource(109);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 256);
+    EXPECT_EQ(texture->height, 256);
+    EXPECT_EQ(texture->format, kFormatBgr24);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(loadJpegResource(9999), nullptr);
+
+    codecFreeImage(texture);
+    unbindCodecLibrary();
+    if (previous)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// ---- whole runs --------------------------------------------------------------------------
+
+using Cells = std::array<int, 9>; // home index of the tile in each cell; -1 the blank
+
+Cells cellsOf(const PuzzleBoard& board) {
+    Cells cells{};
+    for (int i = 0; i < 9; ++i)
+        cells[i] = board.cells[i] ? board.cells[i]->homeIndex : -1;
+    return cells;
+}
+
+// The cells to press, one slide each, that bring the tiles home: breadth-first over every
+// arrangement, which is small enough for a 3 x 3 board.
+std::vector<int> solvingPresses(const Cells& start) {
+    Cells goal{};
+    int blankHome = 0;
+    std::vector<bool> homed(9, false);
+    for (int home : start)
+        if (home >= 0) homed[home] = true;
+    for (int i = 0; i < 9; ++i)
+        if (!homed[i]) blankHome = i;
+    for (int i = 0; i < 9; ++i)
+        goal[i] = i == blankHome ? -1 : i;
+
+    std::map<Cells, std::pair<Cells, int>> cameFrom; // arrangement -> (previous, pressed cell)
+    std::queue<Cells> open;
+    cameFrom[start] = {start, -1};
+    open.push(start);
+    while (!open.empty() && !cameFrom.count(goal)) {
+        const Cells cells = open.front();
+        open.pop();
+        const int blank = int(std::find(cells.begin(), cells.end(), -1) - cells.begin());
+        const int column = blank % 3, row = blank / 3;
+        for (auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            if (column + dc < 0 || column + dc > 2 || row + dr < 0 || row + dr > 2) continue;
+            const int pressed = blank + dc + 3 * dr;
+            Cells next = cells;
+            std::swap(next[blank], next[pressed]);
+            if (cameFrom.emplace(next, std::pair{cells, pressed}).second) open.push(next);
+        }
+    }
+    std::vector<int> presses;
+    for (Cells at = goal; at != start; at = cameFrom.at(at).first)
+        presses.insert(presses.begin(), cameFrom.at(at).second);
+    return presses;
+}
+
+platform::Window* frame() {
+    return platform::getParent(clientWindow());
+}
+
+// A client point in the frame's coordinates, where scripted input is given.
+platform::Point onFrame(int x, int y) {
+    const platform::Rect client = platform::getWindowRect(clientWindow());
+    const platform::Rect outer = platform::getWindowRect(frame());
+    return {x + client.left - outer.left, y + client.top - outer.top};
+}
+
+class WholeGame : public testing::Test {
+  protected:
+    // The 3 x 3 test title, with the given settings lines replaced.
+    void SetUp() override {
+        const fs::path source = fs::path(PUZZLE_SOURCE_DIR) / "tests/titles/three_by_three";
+        for (const auto& entry : fs::directory_iterator(source))
+            fs::copy_file(entry.path(), title_.path() / entry.path().filename());
+        headless::setDisplay({1400, 1100}, {0, 0, 1400, 1100});
+        headless::setClock(0);
+    }
+    void setBackgroundMusic(const char* name) {
+        std::ifstream in(title_.path() / "gsetup.ini");
+        std::stringstream settings;
+        settings << in.rdbuf();
+        std::string text = settings.str();
+        text.replace(text.find("bckgmusic="), 10, std::string("bckgmusic=") + name);
+        title_.write("gsetup.ini", text);
+        title_.write(name, "music");
+    }
+
+    TitleFolder title_;
+};
+
+// What the solving run saw; shared with the step hook, which outlives the test when several
+// tests run in one process.
+struct SolveRun {
+    std::vector<int> presses;
+    std::size_t next = 0;
+    bool planned = false, closed = false;
+    std::uint32_t solvedAt = 0;
+    headless::Screenshot shot;
+    platform::Point boardOnShot{};
+    OwnedImage picture;
+};
+
+TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
+    auto run = std::make_shared<SolveRun>();
+    headless::onEveryStep([run] {
+        PuzzleBoard* board = puzzleBoard();
+        if (run->closed || !board || board->phase < BoardPhase::Playing || board->anyMoving())
+            return;
+        const ScreenLayout& layout = screenLayout;
+        const int tileWidth = board->tileShape.width, tileHeight = board->tileShape.height;
+        if (!run->planned) {
+            run->presses = solvingPresses(cellsOf(*board));
+            run->planned = true;
+        }
+        if (run->next < run->presses.size()) {
+            const int cell = run->presses[run->next];
+            // The previous press has landed once its cell is the blank.
+            if (run->next > 0 && cellsOf(*board)[run->presses[run->next - 1]] != -1) return;
+            const CellCoords at = board->cellCoords(cell);
+            const platform::Point point =
+                onFrame(layout.boardX + at.column * tileWidth + tileWidth / 2,
+                        layout.boardY + at.row * tileHeight + tileHeight / 2);
+            headless::pressButton(frame(), point);
+            headless::releaseButton(frame(), point);
+            ++run->next;
+            return;
+        }
+        if (!puzzleSolved()) return;
+        if (run->solvedAt == 0) run->solvedAt = headless::now();
+        if (headless::now() < run->solvedAt + 200) return;
+        run->shot = headless::screenshot(frame());
+        run->boardOnShot = onFrame(screenLayout.boardX, screenLayout.boardY);
+        const Image& whole = *board->wholePicture;
+        run->picture.reset(createImage(whole.width, whole.height, whole.format));
+        copyImage(*run->picture, whole);
+        run->closed = true;
+        headless::requestClose(frame());
+    });
+    headless::at(600000, [run] {
+        if (!run->closed) headless::requestClose(frame());
+        run->closed = true;
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
+
+    ASSERT_FALSE(run->presses.empty()) << "the scramble left the board solved";
+    EXPECT_EQ(run->next, run->presses.size());
+    ASSERT_NE(run->solvedAt, 0u) << "the board was never solved";
+    EXPECT_LT(run->solvedAt, 600000u);
+    ASSERT_NE(run->picture, nullptr);
+
+    // The board area on screen is the picture the board was cut from, pixel for pixel: no
+    // tile edge, relief or shadow is left anywhere.
+    const platform::Point origin = run->boardOnShot;
+    int differing = 0;
+    for (int y = 0; y < run->picture->height; ++y)
+        for (int x = 0; x < run->picture->width; ++x) {
+            const std::uint32_t expected = std::uint32_t(getPixel(*run->picture, x, y)) & 0xFFFFFF;
+            if (run->shot.rgbAt(origin.x + x, origin.y + y) != expected) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(WholeGame, NewGamesMidPlayLeaveTheBackgroundMusicPlaying) {
+    setBackgroundMusic("theme.ogg");
+    auto phases = std::make_shared<std::vector<BoardPhase>>();
+    const auto newGameAt = [phases](std::uint32_t time) {
+        headless::at(time, [phases] {
+            phases->push_back(puzzleBoard()->phase);
+            static_cast<GameScreen&>(rootScreen()).startNewGame();
+            phases->push_back(puzzleBoard()->phase);
+        });
+    };
+    newGameAt(4000);  // before the scramble has finished
+    newGameAt(30000); // in play
+    newGameAt(30500);
+    headless::at(31000, [] { headless::requestClose(frame()); });
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
+
+    // Each call really started a new game: the board went back to its pause.
+    ASSERT_EQ(phases->size(), 6u);
+    EXPECT_NE((*phases)[2], BoardPhase::Waiting);
+    for (std::size_t i = 1; i < phases->size(); i += 2)
+        EXPECT_EQ((*phases)[i], BoardPhase::Waiting);
+
+    int loads = 0, starts = 0, halts = 0;
+    for (const headless::AudioCall& call : headless::audioCalls()) {
+        if (call.kind == headless::AudioCall::Kind::LoadMusic) {
+            ++loads;
+            EXPECT_EQ(fs::path(call.path), title_.path() / "theme.ogg");
+        }
+        starts += call.kind == headless::AudioCall::Kind::StartMusic;
+        halts += call.kind == headless::AudioCall::Kind::HaltMusic && call.time < 31000;
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(halts, 0);
+    EXPECT_TRUE(headless::messageBoxes().empty());
+}
+
+} // namespace

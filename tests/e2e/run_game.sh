@@ -9,15 +9,25 @@ work=$(mktemp -d)
 xvfb_pid=
 game_pid=
 wm_pid=
+keep_on_failure= # set by scenarios whose screenshots explain a failure
+failed=
 
 cleanup() {
     [[ -n "$game_pid" ]] && kill -9 "$game_pid" 2>/dev/null || true
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    if [[ -n "$failed" && -n "$keep_on_failure" ]]; then
+        echo "screenshots kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+    exit 1
+}
 
 start_display() { # extra Xvfb options
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp "$@" 3>"$work/display" 2>/dev/null &
@@ -89,6 +99,64 @@ colour_bounds() { # image colour width height x y
         END { print left, bottom }'
 }
 
+# The mean colour of a 9 x 9 area around a point as "red green blue", 0 to 255.
+mean_colour() { # image x y
+    convert "$1" -crop "9x9+$(($2 - 4))+$(($3 - 4))" +repage -scale '1x1!' -depth 8 txt:- |
+        tail -n 1 | grep -o '#[0-9A-F]\{6\}' | sed 's/#\(..\)\(..\)\(..\)/0x\1 0x\2 0x\3/' |
+        { read -r r g b; echo $((r)) $((g)) $((b)); }
+}
+
+# How much bluer than red a point is; the background texture is blue, the coffee is not.
+blueness() { # image x y
+    local r g b
+    read -r r g b < <(mean_colour "$@")
+    echo $((b - r))
+}
+
+# Prints the board's screen rectangle "x y width height" for a frame window; the board is
+# laid out in the client under the caption band the way the game lays it out.
+board_rectangle() { # window id
+    local geometry x y w h cw ch bw bh
+    geometry=$(xdotool getwindowgeometry "$1")
+    read -r x y < <(grep -o 'Position: [0-9]*,[0-9]*' <<<"$geometry" | tr -c '0-9\n' ' ')
+    read -r w h < <(grep -o 'Geometry: [0-9]*x[0-9]*' <<<"$geometry" | tr -c '0-9\n' ' ')
+    cw=$w
+    ch=$((h - 29))
+    ((cw > 600 && ch > 400)) || fail "a ${cw} x ${ch} client leaves the board size open"
+    bw=$((cw - 216))
+    bh=$((ch - 32))
+    echo $((x + (cw - bw - 216) / 2 + 200)) $((y + 29 + (ch - bh - 32) / 2 + 16)) "$bw" "$bh"
+}
+
+# Counts the cells that show their own part of a picture scaled to the board. The inset skips
+# the tiles' shaded edges; a cell from elsewhere in the picture differs by far more.
+cells_at_home() { # screenshot picture board-x board-y tile-width tile-height columns rows
+    local col row x y crop error count=0
+    for ((row = 0; row < $8; row++)); do
+        for ((col = 0; col < $7; col++)); do
+            x=$((col * $5 + 10))
+            y=$((row * $6 + 10))
+            crop="$(($5 - 20))x$(($6 - 20))"
+            error=$(compare -metric RMSE "$1[$crop+$(($3 + x))+$(($4 + y))]" "$2[$crop+$x+$y]" null: 2>&1 |
+                grep -o '([0-9.e-]*)' | tr -d '()') || true
+            awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.15) }' && count=$((count + 1))
+        done
+    done
+    echo "$count"
+}
+
+# Prints "column row" of the cell whose centre is bluest: the blank shows the background.
+bluest_cell() { # image board-x board-y tile-width tile-height columns rows
+    local best=-999 col row blue found
+    for ((row = 0; row < $7; row++)); do
+        for ((col = 0; col < $6; col++)); do
+            blue=$(blueness "$1" $(($2 + col * $4 + $4 / 2)) $(($3 + row * $5 + $5 / 2)))
+            ((blue > best)) && { best=$blue; found="$col $row"; }
+        done
+    done
+    echo "$found"
+}
+
 dismiss_box_named() { # caption
     local id
     id=$(wait_for_window "$1")
@@ -116,6 +184,46 @@ window-shows-centred)
     import -window root "$work/screen.png"
     [[ $(pixel 640 700) != 000000 ]] || fail "the game screen did not paint the client area"
     [[ $(pixel 600 300) != 000000 ]] || fail "the caption band was not painted"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+play-sample)
+    # The bundled sample title, played: the picture, the scramble, one slide.
+    keep_on_failure=1
+    cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "Picture Puzzle - Coffee Break")
+    read -r bx by bw bh < <(board_rectangle "$id")
+    # The band, 16 + 29 pixels above the board, is painted once the loading box has gone.
+    for _ in $(seq 100); do
+        [[ $(pixel $((bx + 100)) $((by - 16 - 15))) != 000000 ]] && break
+        sleep 0.1
+    done
+    tw=$((bw / 4))
+    th=$((bh / 3))
+    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    import -window root "$work/start.png"
+    # Every tile at home; the twelfth cell is the blank.
+    at_home=$(cells_at_home "$work/start.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+    ((at_home == 11)) || fail "$at_home cells, not 11, show their part of the picture at first; see $work/start.png"
+    sleep 7 # the hold and the scramble
+    import -window root "$work/scrambled.png"
+    at_home=$(cells_at_home "$work/scrambled.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+    ((at_home < 11)) || fail "the scramble moved no tiles; see $work/scrambled.png"
+    read -r blank_col blank_row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
+    # A horizontal neighbour always exists in four columns.
+    if ((blank_col > 0)); then tile_col=$((blank_col - 1)); else tile_col=1; fi
+    tile_x=$((bx + tile_col * tw + tw / 2))
+    blank_x=$((bx + blank_col * tw + tw / 2))
+    row_y=$((by + blank_row * th + th / 2))
+    xdotool mousemove "$tile_x" "$row_y" click 1
+    sleep 1
+    import -window root "$work/moved.png"
+    ((($(blueness "$work/moved.png" "$tile_x" "$row_y")) > 40)) ||
+        fail "the pressed cell ($tile_col, $blank_row) does not show the background; see $work/moved.png"
+    ((($(blueness "$work/moved.png" "$blank_x" "$row_y")) <= 40)) ||
+        fail "the blank cell ($blank_col, $blank_row) still shows the background; see $work/moved.png"
     kill -TERM "$game_pid"
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"

@@ -61,17 +61,6 @@ bool route(platform::Window* window, std::uint32_t message, platform::WParam wPa
     return routeMessage(window, message, wParam, lParam, &result) != 0;
 }
 
-// The largest board that fits the work area with the client's margins around it.
-void largestBoardArea(int& width, int& height) {
-    const platform::Rect work = platform::workArea();
-    int w = work.width() - 2 * (work.width() / 8);
-    int h = work.height() - 2 * (work.height() / 8);
-    w = std::max(w, kMinClientWidth);
-    h = std::max(h, kMinClientHeight);
-    width = w - kClientExtraWidth;
-    height = h - kClientExtraHeight;
-}
-
 platform::Rect centredFrameRect(int width, int height) {
     const platform::Rect work = platform::workArea();
     const int x = work.left + std::max(0, (work.width() - width) / 2);
@@ -92,6 +81,17 @@ std::string clientClassName() {
 }
 
 } // namespace
+
+// The largest board that fits the work area with the client's margins around it.
+void largestBoardArea(int& width, int& height) {
+    const platform::Rect work = platform::workArea();
+    int w = work.width() - 2 * (work.width() / 8);
+    int h = work.height() - 2 * (work.height() / 8);
+    w = std::max(w, kMinClientWidth);
+    h = std::max(h, kMinClientHeight);
+    width = w - kClientExtraWidth;
+    height = h - kClientExtraHeight;
+}
 
 int WinMain(void* instance, void*, const char*, int showCommand) {
     shell.instance = instance;

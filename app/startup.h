@@ -43,6 +43,8 @@ extern FrameClock frameClock;
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 bool appInit(StartupRecord& startup);
+// The largest board that fits the work area with the client's margins around it.
+void largestBoardArea(int& width, int& height);
 bool loopStep();
 bool frameStep();
 void resetClock();

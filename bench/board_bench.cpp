@@ -27,13 +27,6 @@ namespace headless = platform::headless;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-// The board area start-up derives from the work area: an eighth of it left free on each side,
-// then the client's margins around the board.
-void largestBoardArea(int& width, int& height) {
-    width = std::max(kScreenWidth - 2 * (kScreenWidth / 8), kMinClientWidth) - kClientExtraWidth;
-    height =
-        std::max(kScreenHeight - 2 * (kScreenHeight / 8), kMinClientHeight) - kClientExtraHeight;
-}
 
 // Made once and kept in the build folder: ImageMagick takes seconds for a picture this large.
 bool ensurePhoto() {

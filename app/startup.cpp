@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "compositor/back_buffer.h"
 #include "compositor/dirty_grid.h"
+#include "game/game_screen.h"
 #include "game/puzzle.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
@@ -23,7 +24,6 @@
 #include <string>
 
 StartupRecord startupRecord;
-ScreenLayout screenLayout;
 FrameClock frameClock;
 
 namespace {
@@ -37,7 +37,6 @@ constexpr int kSkinBitmapId = 101;
 struct ShellState {
     void* instance = nullptr;
     platform::Window* frame = nullptr;
-    platform::Window* client = nullptr;
 };
 
 ShellState shell;
@@ -72,12 +71,30 @@ platform::Rect centredFrameRect(int width, int height) {
 void composeDirty(const platform::Rect& clip) {
     publishView(&backBufferDc, &backBufferView);
     int result = 0;
-    if (beginDraw(0, 0, clip)) route(shell.client, UM_DRAW, 0, 0, result);
+    if (beginDraw(0, 0, clip)) route(clientWindow(), UM_DRAW, 0, 0, result);
     flushDirty();
 }
 
 std::string clientClassName() {
     return std::string(startupRecord.className) + "CLIENT";
+}
+
+// The root of the widget tree, alive for the whole process.
+GameScreen& gameScreen() {
+    static GameScreen screen;
+    return screen;
+}
+
+void endOnImagingFailure(const char* message) {
+    fatalError("%s", message);
+}
+
+// The lower layers are handed what they need of the shell before anything is built.
+void connectLayers() {
+    installImageAllocator(std::malloc, std::free, std::realloc);
+    installImageFailure(endOnImagingFailure);
+    setModalLoopStep(loopStep);
+    setRootScreen(gameScreen());
 }
 
 } // namespace
@@ -95,7 +112,7 @@ void largestBoardArea(int& width, int& height) {
 
 int WinMain(void* instance, void*, const char*, int showCommand) {
     shell.instance = instance;
-    installImageAllocator(std::malloc, std::free, std::realloc);
+    connectLayers();
 
     std::memset(&startupRecord, 0, sizeof startupRecord);
     if (!appInit(startupRecord)) return 0;
@@ -180,7 +197,7 @@ bool frameStep() {
         frameClock.ticks += 1;
         frameClock.gameTimeMs += period;
         int result = 0;
-        route(shell.client, UM_TICK, platform::WParam(frameClock.gameTimeMs), 0, result);
+        route(clientWindow(), UM_TICK, platform::WParam(frameClock.gameTimeMs), 0, result);
     }
     return render;
 }
@@ -193,7 +210,7 @@ void resetClock() {
 void renderFrame() {
     if (!isAnyDirty()) return;
     composeDirty({0, 0, screenLayout.clientWidth, screenLayout.clientHeight});
-    present(shell.client, nullptr);
+    present(clientWindow(), nullptr);
 }
 
 platform::LResult activationHook(platform::Window*, std::uint32_t message, platform::WParam wParam,
@@ -209,14 +226,17 @@ platform::LResult clientWindowProc(platform::Window* window, std::uint32_t messa
     int result = 0;
     switch (message) {
     case platform::kMsgCreate:
-        shell.client = window;
+        publishClientWindow(window);
         openPresenter();
         createBackBuffer(startupRecord.clientWidth, startupRecord.clientHeight);
         createDirtyGrid(startupRecord.clientWidth, startupRecord.clientHeight);
+        setBoardOrigin(screenLayout.boardX, screenLayout.boardY);
         route(window, 1, wParam, lParam, result);
         return result;
     case platform::kMsgDestroy:
         route(window, 2, 0, 0, result);
+        puzzleShutdown(); // after the screen that draws the board is gone
+        unbindCodecLibrary();
         freeDirtyGrid();
         releaseBackBuffer();
         stopMusic();
@@ -240,8 +260,4 @@ platform::LResult clientWindowProc(platform::Window* window, std::uint32_t messa
         if (route(window, message, wParam, lParam, result)) return result;
         return platform::defWindowProc(window, message, wParam, lParam);
     }
-}
-
-platform::Window* clientWindow() {
-    return shell.client;
 }

@@ -1,6 +1,7 @@
 // The program's entry, start-up, main loop and frame clock, and the client window.
 #pragma once
 
+#include "app/shell_values.h"
 #include "platform/window.h"
 
 #include <cstdint>
@@ -12,13 +13,6 @@ struct StartupRecord {
     std::int32_t clientHeight;
     std::int32_t framePeriodMs;
     platform::Icon* icon;
-};
-
-// Written once by appInit; read by the widget tree and the game screen.
-struct ScreenLayout {
-    std::int32_t clientWidth, clientHeight;
-    std::int32_t boardWidth, boardHeight;
-    std::int32_t boardX, boardY;
 };
 
 struct FrameClock {
@@ -38,7 +32,6 @@ constexpr int kMinClientHeight = 400;
 
 // The one start-up record, filled by appInit.
 extern StartupRecord startupRecord;
-extern ScreenLayout screenLayout;
 extern FrameClock frameClock;
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
@@ -53,4 +46,3 @@ platform::LResult activationHook(platform::Window* window, std::uint32_t message
                                  platform::WParam wParam, platform::LParam lParam);
 platform::LResult clientWindowProc(platform::Window* window, std::uint32_t message,
                                    platform::WParam wParam, platform::LParam lParam);
-platform::Window* clientWindow();

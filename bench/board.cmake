@@ -6,5 +6,5 @@ target_compile_definitions(bench_board PRIVATE
     BOARD_BENCH_PICTURES="${CMAKE_SOURCE_DIR}/../shared/pictures"
     BOARD_BENCH_SAMPLE_TITLE="${CMAKE_SOURCE_DIR}/titles/sample"
     BOARD_BENCH_PHOTO="${CMAKE_CURRENT_BINARY_DIR}/board_photo_6000x4000.jpg")
-puzzle_link_program(bench_board platform_headless)
+target_link_libraries(bench_board PRIVATE puzzle_app platform_headless)
 add_dependencies(bench_board DllImage)

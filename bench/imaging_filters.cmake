@@ -2,4 +2,4 @@
 # times against Pillow, libvips and OpenCV.
 add_executable(bench_imaging_filters ${CMAKE_CURRENT_LIST_DIR}/imaging_filters_bench.cpp)
 target_link_libraries(bench_imaging_filters PRIVATE benchmark::benchmark)
-puzzle_link_program(bench_imaging_filters platform_headless)
+target_link_libraries(bench_imaging_filters PRIVATE puzzle_imaging platform_headless)

@@ -1,4 +1,4 @@
 # Relief shading of one board tile, the way the board burns the bevel into its picture.
 add_executable(bench_imaging_relief ${CMAKE_CURRENT_LIST_DIR}/imaging_relief_bench.cpp)
 target_link_libraries(bench_imaging_relief PRIVATE benchmark::benchmark)
-puzzle_link_program(bench_imaging_relief platform_headless)
+target_link_libraries(bench_imaging_relief PRIVATE puzzle_imaging platform_headless)

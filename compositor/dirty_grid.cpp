@@ -2,7 +2,6 @@
 // are skipped with a single test and clearing touches only rows that were marked.
 #include "compositor/dirty_grid.h"
 
-#include "app/startup.h"
 #include "compositor/back_buffer.h"
 
 #include <algorithm>
@@ -24,6 +23,8 @@ struct DirtyGrid {
 };
 
 DirtyGrid grid;
+// Kept apart from the grid: the layout outlives any one grid.
+platform::Point boardOrigin;
 
 // (x, y, x + w, y + h) cut to the client, computed wide so that huge sizes cannot wrap.
 platform::Rect cutToClient(int x, int y, int w, int h) {
@@ -110,8 +111,12 @@ void addDirtyRect(const platform::Rect& rect) {
     addDirtyArea(rect.left, rect.top, rect.width(), rect.height());
 }
 
+void setBoardOrigin(int x, int y) {
+    boardOrigin = {x, y};
+}
+
 void addDirtyBoardArea(int x, int y, int w, int h) {
-    addDirtyArea(x + screenLayout.boardX, y + screenLayout.boardY, w, h);
+    addDirtyArea(x + boardOrigin.x, y + boardOrigin.y, w, h);
 }
 
 bool isAnyDirty() {

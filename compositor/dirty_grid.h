@@ -14,6 +14,8 @@ void setAllDirty();
 // Rectangles partly or wholly outside the client are cut; one wholly outside changes nothing.
 void addDirtyArea(int x, int y, int w, int h);
 void addDirtyRect(const platform::Rect& rect);
+// Where the board's top-left corner lies on the client; (0, 0) until set.
+void setBoardOrigin(int x, int y);
 // In board coordinates: the board's origin on the client is added.
 void addDirtyBoardArea(int x, int y, int w, int h);
 bool isAnyDirty();

@@ -2,7 +2,7 @@
 #include "game/game_screen.h"
 
 #include "app/codec_binding.h"
-#include "app/startup.h"
+#include "app/shell_values.h"
 #include "compositor/back_buffer.h"
 #include "compositor/blits.h"
 #include "compositor/dirty_grid.h"

@@ -2,9 +2,9 @@
 // views, copies, fills, single pixels and tiling.
 #include "imaging/image.h"
 
-#include "app/settings.h"
-
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,6 +17,7 @@ struct ImageAllocator {
     ImageAllocate allocate = std::malloc;
     ImageRelease release = std::free;
     ImageReallocate reallocate = std::realloc;
+    ImageFailure failure = nullptr;
 };
 
 ImageAllocator& imageAllocator() {
@@ -81,13 +82,32 @@ std::optional<std::size_t> imageBlockSize(std::int32_t width, std::int32_t heigh
 
 void installImageAllocator(ImageAllocate allocate, ImageRelease release,
                            ImageReallocate reallocate) {
-    imageAllocator() = {allocate, release, reallocate};
+    ImageAllocator& allocator = imageAllocator();
+    allocator.allocate = allocate;
+    allocator.release = release;
+    allocator.reallocate = reallocate;
     buildBlendTable();
+}
+
+void installImageFailure(ImageFailure failure) {
+    imageAllocator().failure = failure;
+}
+
+void imagingFailure(const char* format, ...) {
+    char message[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    if (imageAllocator().failure) imageAllocator().failure(message);
+    // A failure that returned would leave the caller without the memory it asked for.
+    std::fprintf(stderr, "%s\n", message);
+    std::exit(1);
 }
 
 void* allocateImageMemory(std::size_t size) {
     void* block = imageAllocator().allocate(size);
-    if (!block) fatalError("Out of memory: %zu bytes for a picture could not be had.", size);
+    if (!block) imagingFailure("Out of memory: %zu bytes for a picture could not be had.", size);
     return block;
 }
 
@@ -99,7 +119,8 @@ Image* createImage(std::int32_t width, std::int32_t height, std::int32_t format)
     const std::optional<std::size_t> size = imageBlockSize(width, height, format);
     // Taken directly, not through allocateImageMemory, so the message can name the image.
     void* block = size ? imageAllocator().allocate(*size) : nullptr;
-    if (!block) fatalError("Out of memory: an image of %d x %d could not be made.", width, height);
+    if (!block)
+        imagingFailure("Out of memory: an image of %d x %d could not be made.", width, height);
 
     auto* image = static_cast<Image*>(block);
     image->width = width;

@@ -60,8 +60,15 @@ extern std::uint8_t BlendTable[65536];
 // called once, before any image is made.
 void installImageAllocator(ImageAllocate allocate, ImageRelease release,
                            ImageReallocate reallocate);
+// Told why imaging cannot go on (memory ran out, an embedded image is missing or damaged); it
+// must end the program. Without one the message goes to standard error and the process ends
+// with exit code 1.
+using ImageFailure = void (*)(const char* message);
+void installImageFailure(ImageFailure failure);
+// Formats the message and hands it to the installed failure.
+[[noreturn]] void imagingFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The installed allocator, for scratch buffers of the imaging kernels; running out of memory
-// ends the program with a message.
+// is an imaging failure.
 void* allocateImageMemory(std::size_t size);
 void releaseImageMemory(void* block);
 
@@ -71,7 +78,7 @@ std::optional<std::size_t> imageBlockSize(std::int32_t width, std::int32_t heigh
                                           std::int32_t format);
 
 // An owned image: one block holding the record, the colour rows (stride padded to 4) and the
-// alpha rows. Its contents are undefined. Running out of memory ends the program with a message.
+// alpha rows. Its contents are undefined. Running out of memory is an imaging failure.
 Image* createImage(std::int32_t width, std::int32_t height, std::int32_t format);
 // Releases an image from createImage or loadImgResource; null is accepted.
 void freeImage(Image* image);
@@ -92,5 +99,5 @@ using ImageOperation = void (*)(const Image& dst, const Image& src);
 void tileApply(const Image& dst, const Image& src, ImageOperation operation);
 
 // Reads IMG resource resourceId of the named type into an owned image. A missing resource or
-// one whose header does not fit its bytes ends the program with a message.
+// one whose header does not fit its bytes is an imaging failure.
 Image* loadImgResource(std::int32_t resourceId, const char* typeName);

@@ -1,7 +1,6 @@
 // Reading the program's art from IMG resources: header checks, then a copy into an owned image.
 #include "imaging/img_resource.h"
 
-#include "app/settings.h"
 #include "platform/system.h"
 
 namespace {
@@ -75,11 +74,12 @@ Image* decodeImg(std::span<const std::uint8_t> bytes) {
 
 Image* loadImgResource(std::int32_t resourceId, const char* typeName) {
     const std::span<const std::uint8_t> bytes = platform::findResource(resourceId, typeName);
-    if (bytes.empty()) fatalError("IMG resource %d of type %s is missing.", resourceId, typeName);
+    if (bytes.empty())
+        imagingFailure("IMG resource %d of type %s is missing.", resourceId, typeName);
     Image* image = decodeImg(bytes);
     if (!image)
-        fatalError("IMG resource %d of type %s is damaged: its header does not match its %zu "
-                   "bytes.",
-                   resourceId, typeName, bytes.size());
+        imagingFailure("IMG resource %d of type %s is damaged: its header does not match its %zu "
+                       "bytes.",
+                       resourceId, typeName, bytes.size());
     return image;
 }

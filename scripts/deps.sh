@@ -10,7 +10,7 @@ play_packages=(
 )
 test_packages=(
     "${play_packages[@]}"
-    googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+    python3 googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils xfonts-base openbox
     libjpeg-turbo-progs python3-pil libvips-tools python3-opencv
 )

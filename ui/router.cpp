@@ -2,10 +2,8 @@
 // pointer events with hit testing, capture and modal blocking, painting and ticking.
 #include "ui/router.h"
 
-#include "app/codec_binding.h"
-#include "app/startup.h"
+#include "app/shell_values.h"
 #include "compositor/dirty_grid.h"
-#include "game/puzzle.h"
 
 Widget* rootWidget = nullptr;
 Image* captionAtlas = nullptr;
@@ -15,6 +13,8 @@ namespace {
 
 constexpr std::int32_t kSkinSheetResource = 106;
 constexpr std::int32_t kCaptionAtlasResource = 107;
+
+Widget* rootScreen = nullptr;
 
 bool mouseCode(std::uint32_t message, MouseEvent& code) {
     switch (message) {
@@ -87,13 +87,16 @@ int routeMessage(platform::Window*, std::uint32_t message, platform::WParam wPar
     return 0;
 }
 
+void setRootScreen(Widget& screen) {
+    rootScreen = &screen;
+}
+
 void createRoot() {
     // The screen's onCreate builds its panels and buttons, which draw with both images.
     captionAtlas = loadImgResource(kCaptionAtlasResource, "RT_RCDATA");
     skinSheet = loadImgResource(kSkinSheetResource, "RT_RCDATA");
-    Widget& root = rootScreen();
-    root.create(nullptr, 0, 0, screenLayout.clientWidth, screenLayout.clientHeight, 0);
-    rootWidget = &root;
+    rootScreen->create(nullptr, 0, 0, screenLayout.clientWidth, screenLayout.clientHeight, 0);
+    rootWidget = rootScreen;
 }
 
 void destroyRoot() {
@@ -102,8 +105,6 @@ void destroyRoot() {
     freeImage(captionAtlas);
     freeImage(skinSheet);
     captionAtlas = skinSheet = nullptr;
-    puzzleShutdown(); // after the screen that draws the board is gone
-    unbindCodecLibrary();
 }
 
 void routeMouse(MouseEvent code, platform::LParam lParam) {

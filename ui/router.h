@@ -26,10 +26,13 @@ extern Image* skinSheet;
 int routeMessage(platform::Window* window, std::uint32_t message, platform::WParam wParam,
                  platform::LParam lParam, int* result);
 
-// The object the tree grows from; it lives for the whole process.
-Widget& rootScreen();
+// The object the tree grows from, chosen by the shell before the client window is created; it
+// must outlive the tree.
+void setRootScreen(Widget& screen);
 
 void createRoot();
+// Tears down the tree and frees the shared art; what the screen drew with (the board, the image
+// library) belongs to the shell, which releases it afterwards.
 void destroyRoot();
 // lParam packs the client position: x in the low 16 bits, y in the high 16.
 void routeMouse(MouseEvent code, platform::LParam lParam);

@@ -1,10 +1,21 @@
 // The widget tree: linking, geometry, visibility, capture, dirty marking and the modal run.
 #include "ui/widget.h"
 
-#include "app/startup.h"
+#include "app/shell_values.h"
 #include "compositor/dirty_grid.h"
+#include "platform/window.h"
 
 Widget* captureWidget = nullptr;
+
+namespace {
+
+LoopStep modalLoopStep = nullptr;
+
+} // namespace
+
+void setModalLoopStep(LoopStep step) {
+    modalLoopStep = step;
+}
 
 bool Widget::onLeftDown(int, int) {
     return true;
@@ -193,7 +204,7 @@ int Widget::runModal(Widget* parent, int width, int height) {
     modalResult_ = 0;
     modalRunning_ = true;
     while (modalRunning_) {
-        if (loopStep()) continue;
+        if (modalLoopStep()) continue;
         // This step took the quit message: the outer loop must see it too, or the program
         // would keep running with its window gone.
         platform::postQuitMessage(0);

@@ -22,6 +22,11 @@ struct WidgetSize {
     bool operator==(const WidgetSize&) const = default;
 };
 
+// One pass of the program's main loop, which a modal run repeats; false once the program is
+// quitting. Handed down by the shell before any modal run.
+using LoopStep = bool (*)();
+void setModalLoopStep(LoopStep step);
+
 // Flags of setGeometry.
 constexpr unsigned kGeometrySize = 1;
 constexpr unsigned kGeometryPosition = 2;

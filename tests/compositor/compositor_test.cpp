@@ -1,6 +1,5 @@
 // The back buffer's layout and presentation, the dirty grid's runs and the blits' confinement
 // to dirty cells, checked pixel by pixel against the back buffer.
-#include "app/startup.h"
 #include "compositor/back_buffer.h"
 #include "compositor/blits.h"
 #include "compositor/dirty_grid.h"
@@ -265,8 +264,7 @@ TEST_F(Compositor, AFlushLeavesNoMarkBehindForTheNextPass) {
     addDirtyArea(0, 0, 600, 410);
     flushDirty();
     present(nullptr, nullptr);
-    screenLayout.boardX = 200;
-    screenLayout.boardY = 16;
+    setBoardOrigin(200, 16);
     addDirtyBoardArea(0, 0, 1, 1);
     EXPECT_EQ(allRuns(), (std::vector<Rect>{{192, 16, 208, 32}}));
 }

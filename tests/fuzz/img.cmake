@@ -2,4 +2,4 @@
 # compiled into the target so libFuzzer sees their branches.
 puzzle_fuzz_target(img SOURCES ${CMAKE_CURRENT_LIST_DIR}/img_fuzz.cpp
                    ${CMAKE_SOURCE_DIR}/imaging/img_resource.cpp ${CMAKE_SOURCE_DIR}/imaging/image.cpp)
-puzzle_link_program(fuzz_img platform_headless)
+target_link_libraries(fuzz_img PRIVATE platform_headless)

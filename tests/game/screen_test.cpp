@@ -280,7 +280,7 @@ TEST_F(WholeGame, NewGamesMidPlayLeaveTheBackgroundMusicPlaying) {
     const auto newGameAt = [phases](std::uint32_t time) {
         headless::at(time, [phases] {
             phases->push_back(puzzleBoard()->phase);
-            static_cast<GameScreen&>(rootScreen()).startNewGame();
+            static_cast<GameScreen*>(rootWidget)->startNewGame();
             phases->push_back(puzzleBoard()->phase);
         });
     };

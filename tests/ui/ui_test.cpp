@@ -1,6 +1,6 @@
 // The widget tree and the router: linking and teardown, geometry and dirty marking, pointer
 // routing with capture and modal blocking, painting, ticking and the modal run.
-#include "app/startup.h"
+#include "app/shell_values.h"
 #include "compositor/dirty_grid.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -60,6 +60,21 @@ std::vector<std::string> siblingsFrontToBack(const Widget& parent) {
 
 platform::LParam at(int x, int y) {
     return platform::LParam(x) | (platform::LParam(y) << 16);
+}
+
+// The router's tests grow their trees under a bare root that draws nothing of its own, so they
+// need no title, board or art beyond the router's own.
+Widget& rootScreen() {
+    static Widget screen;
+    return screen;
+}
+
+// A pass of the main loop as far as a modal run needs one: the next message, dispatched.
+bool dispatchNextMessage() {
+    platform::Message message;
+    if (!platform::getMessage(message)) return false;
+    platform::dispatchMessage(message);
+    return true;
 }
 
 int route(std::uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
@@ -225,6 +240,7 @@ class RouterTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         installImageAllocator(std::malloc, std::free, std::realloc);
+        setRootScreen(rootScreen());
         route(platform::kMsgCreate);
         clean();
     }
@@ -379,6 +395,7 @@ class ModalTest : public RouterTest {
 
     void SetUp() override {
         RouterTest::SetUp();
+        setModalLoopStep(dispatchNextMessage);
         headless::setDisplay({1024, 768}, {0, 0, 1024, 768});
         platform::registerClass({"ModalHost", hostProc, nullptr, platform::rgb(0, 0, 0)});
         host_ = platform::createWindow("ModalHost", "", platform::kStylePopup, {0, 0, 10, 10},

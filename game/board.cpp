@@ -1,16 +1,12 @@
-// Building the board from the title's picture, the per-frame phase machine and drawing.
+// Building the board from a picture, the per-frame phase machine and drawing.
 #include "game/board.h"
 
-#include "app/settings.h"
 #include "compositor/blits.h"
 #include "compositor/dirty_grid.h"
-#include "game/click_seam.h"
-#include "game/puzzle.h"
 #include "game/random.h"
 #include "imaging/blur.h"
 #include "imaging/relief.h"
 #include "imaging/resampling.h"
-#include "platform/system.h"
 
 #include <algorithm>
 
@@ -41,13 +37,15 @@ OwnedImage makeMask(int width, int height, int margin, int level) {
 
 } // namespace
 
-PuzzleBoard::PuzzleBoard() {
-    loadBoardClick();
+PuzzleBoard::PuzzleBoard(int width, int height) : width_(width), height_(height) {}
+
+const Tile* PuzzleBoard::tileAt(int column, int row) const {
+    if (column < 0 || column >= columns_ || row < 0 || row >= rows_) return nullptr;
+    return cells[cellIndex(column, row)].get();
 }
 
-Tile* PuzzleBoard::tileAt(int column, int row) const {
-    if (column < 0 || column >= columns || row < 0 || row >= rows) return nullptr;
-    return cells[cellIndex(column, row)].get();
+Tile* PuzzleBoard::mutableTileAt(int column, int row) {
+    return const_cast<Tile*>(tileAt(column, row));
 }
 
 CellCoords PuzzleBoard::findBlank() const {
@@ -69,78 +67,75 @@ std::optional<CellCoords> PuzzleBoard::tileUnder(int px, int py) const {
 
 Tile& PuzzleBoard::placeTile(int column, int row, int homeIndex) {
     const CellCoords home = cellCoords(homeIndex);
-    auto tile = std::make_unique<Tile>(tileShape, home.column * tileShape.width,
-                                       home.row * tileShape.height, homeIndex);
-    tile->x = tile->targetX = column * tileShape.width;
-    tile->y = tile->targetY = row * tileShape.height;
+    auto tile = std::make_unique<Tile>(shape, home.column * shape.width, home.row * shape.height,
+                                       homeIndex);
+    tile->x = tile->targetX = column * shape.width;
+    tile->y = tile->targetY = row * shape.height;
     cells[cellIndex(column, row)] = std::move(tile);
     return *cells[cellIndex(column, row)];
 }
 
-CellCoords PuzzleBoard::readBlankCell() const {
-    return {readSettingIntInRange("scr_blank_x", 0, columns - 1),
-            readSettingIntInRange("scr_blank_y", 0, rows - 1)};
-}
-
-// A picture with transparency is kept as its colour only: the tiles are opaque.
-void PuzzleBoard::loadBoardPicture() {
-    Image* picture = loadPicture();
-    const std::int32_t format = colourBytes(picture->format);
-    tilePicture.reset(createImage(width, height, format));
-    fillFrom(*tilePicture, *picture);
-    freePicture(picture);
-    // Every tile must be at least one pixel wide and high.
-    columns = readSettingIntInRange("scr_cx", 1, width);
-    rows = readSettingIntInRange("scr_cy", 1, height);
-    tileShape.width = width / columns;
-    tileShape.height = height / rows;
-    wholePicture.reset(
-        createImage(columns * tileShape.width, rows * tileShape.height, tilePicture->format));
-    fillFrom(*wholePicture, *tilePicture);
+// A picture with transparency is kept as its colour only: the tiles are opaque. A strip at the
+// right and bottom that the tiles do not fill belongs to no tile; the whole picture is then the
+// full picture squeezed a little, not cropped.
+void PuzzleBoard::cutPicture(const Image& picture, int columns, int rows) {
+    tilePicture.reset(createImage(width_, height_, colourBytes(picture.format)));
+    fillFrom(*tilePicture, picture);
+    columns_ = columns;
+    rows_ = rows;
+    shape.width = width_ / columns;
+    shape.height = height_ / rows;
+    whole.reset(createImage(columns * shape.width, rows * shape.height, tilePicture->format));
+    fillFrom(*whole, *tilePicture);
 }
 
 void PuzzleBoard::buildShadow(double sigma) {
     const int margin = blurBySigma(nullptr, sigma);
-    shadow = makeMask(tileShape.width, tileShape.height, margin, 140);
+    shadow = makeMask(shape.width, shape.height, margin, 140);
     blurBySigma(shadow.get(), sigma);
-    tileShape.shadowMargin = margin;
+    shape.shadowMargin = margin;
 }
 
 OwnedImage PuzzleBoard::buildHeightMapMask(double sigma, int& margin) const {
     margin = blurBySigma(nullptr, sigma);
-    OwnedImage mask = makeMask(tileShape.width, tileShape.height, margin, 255);
+    OwnedImage mask = makeMask(shape.width, shape.height, margin, 255);
     blurBySigma(mask.get(), sigma);
     return mask;
 }
 
-void PuzzleBoard::buildBoard() {
-    if (!tilePicture) loadBoardPicture();
+void PuzzleBoard::build(const Image& picture, const BoardGrid& grid) {
+    cutPicture(picture, grid.columns, grid.rows);
+    placeTiles(grid.blank);
+    speeds_ = computeSpeeds(columns_, rows_, shape);
+    built = true;
+}
+
+// Each tile is shaded where it lies at home, so relief and shadow are computed once, never per
+// frame. Its scramble counter comes from the game's random numbers in column order.
+void PuzzleBoard::placeTiles(CellCoords blank) {
     cells.clear();
-    lastMoved = nullptr;
+    lastMoved_ = nullptr;
     // Shadow and relief grow with the tiles, up to a point.
-    const int size = std::min((tileShape.width + tileShape.height) / 2, kLargestReliefSize);
+    const int size = std::min((shape.width + shape.height) / 2, kLargestReliefSize);
     const int offset = int(size * 0.047619047619047616 + 0.5);
-    tileShape.shadowOffset = offset == 0 ? 1 : offset;
+    shape.shadowOffset = offset == 0 ? 1 : offset;
     buildShadow(size * 0.02857142857142857);
     const double depth = size * 0.05;
     const double maskSigma = std::max(size * 0.05 * 0.3333333333333333, 1.0);
     int maskMargin = 0;
     const OwnedImage mask = buildHeightMapMask(maskSigma, maskMargin);
-    const Image heightMap =
-        imageView(*mask, maskMargin, maskMargin, tileShape.width, tileShape.height);
+    const Image heightMap = imageView(*mask, maskMargin, maskMargin, shape.width, shape.height);
 
-    cells.resize(std::size_t(columns) * rows);
-    const CellCoords blank = readBlankCell();
-    for (int column = 0; column < columns; ++column) {
-        for (int row = 0; row < rows; ++row) {
+    cells.resize(std::size_t(columns_) * rows_);
+    for (int column = 0; column < columns_; ++column) {
+        for (int row = 0; row < rows_; ++row) {
             if (CellCoords{column, row} == blank) continue;
             Tile& tile = placeTile(column, row, cellIndex(column, row));
             tile.moveCount = nextRandom() % 3;
-            reliefShade(imageView(*tilePicture, tile.x, tile.y, tileShape.width, tileShape.height),
+            reliefShade(imageView(*tilePicture, tile.x, tile.y, shape.width, shape.height),
                         heightMap, depth);
         }
     }
-    computeSpeeds();
 }
 
 namespace {
@@ -154,53 +149,47 @@ int stepFor(int side, int cellMs) {
 } // namespace
 
 // Tiny tiles would move zero pixels a frame; they move one pixel every few frames instead.
-void PuzzleBoard::computeSpeeds() {
+BoardSpeeds computeSpeeds(int columns, int rows, const TileShape& shape) {
+    BoardSpeeds speeds;
     const int n = columns * rows;
     const int cellMs = 100 + (12 - 3 * n) / 2;
-    scrambleCellMsX = scrambleCellMsY = cellMs;
-    scrambleStepX = stepFor(tileShape.width, cellMs);
-    scrambleStepY = stepFor(tileShape.height, cellMs);
-    const int a = tileShape.width * 1000 / kPlayCellMs;
-    const int b = tileShape.height * 1000 / kPlayCellMs;
+    speeds.scrambleCellMsX = speeds.scrambleCellMsY = cellMs;
+    speeds.scrambleStepX = stepFor(shape.width, cellMs);
+    speeds.scrambleStepY = stepFor(shape.height, cellMs);
+    const int a = shape.width * 1000 / kPlayCellMs;
+    const int b = shape.height * 1000 / kPlayCellMs;
     const int slower = std::max(std::min(a, b), 1);
-    playFrameDivisor = std::max((kFramesPerSecond + slower - 1) / slower, 1);
-    playStepX = playFrameDivisor * a / kFramesPerSecond;
-    playStepY = playFrameDivisor * b / kFramesPerSecond;
-}
-
-void PuzzleBoard::destroyBoard() {
-    cells.clear();
-    lastMoved = nullptr;
-    tilePicture.reset();
-    wholePicture.reset();
-    shadow.reset();
+    speeds.playFrameDivisor = std::max((kFramesPerSecond + slower - 1) / slower, 1);
+    speeds.playStepX = speeds.playFrameDivisor * a / kFramesPerSecond;
+    speeds.playStepY = speeds.playFrameDivisor * b / kFramesPerSecond;
+    return speeds;
 }
 
 // The scramble lasts at least 3 s, ending only on a frame that leaves no tile at home, and at
 // most 5 s whatever the board looks like.
 void PuzzleBoard::startOrEndScramble(std::uint32_t now) {
-    stepX = scrambleStepX;
-    stepY = scrambleStepY;
+    stepX = speeds_.scrambleStepX;
+    stepY = speeds_.scrambleStepY;
     scrambleStep();
     const std::uint32_t elapsed = now - *phaseStartMs;
-    if (phase == BoardPhase::Playing && elapsed < kShortestScrambleMs) {
-        phase = BoardPhase::Scrambling;
+    if (phase_ == BoardPhase::Playing && elapsed < kShortestScrambleMs) {
+        phase_ = BoardPhase::Scrambling;
     }
     if (elapsed > kLongestScrambleMs) {
         phaseStartMs = now;
-        phase = BoardPhase::Playing;
+        phase_ = BoardPhase::Playing;
     }
 }
 
-bool PuzzleBoard::update() {
-    const std::uint32_t now = platform::clockMs();
+bool PuzzleBoard::update(BoardTime time) {
+    const std::uint32_t now = time.clockMs;
     if (!phaseStartMs) phaseStartMs = now;
-    switch (phase) {
+    switch (phase_) {
     case BoardPhase::Waiting:
         if (now - *phaseStartMs > kPauseMs) {
-            phase = BoardPhase::Scrambling;
+            phase_ = BoardPhase::Scrambling;
             phaseStartMs = now;
-            reseedRandom(std::uint32_t(platform::calendarSeconds()));
+            reseedRandom(time.calendarSeconds);
         }
         return false;
     case BoardPhase::Solved:
@@ -212,27 +201,28 @@ bool PuzzleBoard::update() {
         break;
     }
     // The scramble moves every frame; play moves only every playFrameDivisor-th frame.
-    frameCounter = phase == BoardPhase::Scrambling ? playFrameDivisor : frameCounter + 1;
-    if (frameCounter != playFrameDivisor) return false;
+    const int divisor = speeds_.playFrameDivisor;
+    frameCounter = phase_ == BoardPhase::Scrambling ? divisor : frameCounter + 1;
+    if (frameCounter != divisor) return false;
     frameCounter = 0;
-    if (phase == BoardPhase::Playing) {
-        stepX = playStepX;
-        stepY = playStepY;
+    if (phase_ == BoardPhase::Playing) {
+        stepX = speeds_.playStepX;
+        stepY = speeds_.playStepY;
     }
     for (const auto& tile : cells) {
         if (tile) tile->step(stepX, stepY);
     }
-    if (phase == BoardPhase::Playing && isSolved()) {
-        addDirtyBoardArea(0, 0, columns * tileShape.width, rows * tileShape.height);
-        phase = BoardPhase::Solved;
+    if (phase_ == BoardPhase::Playing && isSolved()) {
+        addDirtyBoardArea(0, 0, columns_ * shape.width, rows_ * shape.height);
+        phase_ = BoardPhase::Solved;
     }
     return false;
 }
 
 // All shadows first, so that they lie under every tile.
 void PuzzleBoard::paint() const {
-    if (showWhole && wholePicture) {
-        blit(*wholePicture, 0, 0, 0, 0, columns * tileShape.width, rows * tileShape.height);
+    if (showWhole && whole) {
+        blit(*whole, 0, 0, 0, 0, columns_ * shape.width, rows_ * shape.height);
         return;
     }
     if (shadow) {

@@ -13,8 +13,8 @@ int sign(int value) {
 void PuzzleBoard::click(int px, int py) {
     if (showWhole) return;
     const std::optional<CellCoords> pressed = tileUnder(px, py);
-    if (!pressed || phase != BoardPhase::Playing || anyMoving()) return;
-    Tile* tile = tileAt(pressed->column, pressed->row);
+    if (!pressed || phase_ != BoardPhase::Playing || anyMoving()) return;
+    Tile* tile = mutableTileAt(pressed->column, pressed->row);
     tile->soundOnArrival = true;
     slideToward(tile, pressed->column, pressed->row);
 }
@@ -32,10 +32,10 @@ bool PuzzleBoard::slideToward(Tile* tile, int tc, int tr) {
         }
         const int nx = blank.column + sign(tc - blank.column);
         const int ny = blank.row + sign(tr - blank.row);
-        Tile* next = tileAt(nx, ny);
+        Tile* next = mutableTileAt(nx, ny);
         if (!next) return moved;
         cells[cellIndex(blank.column, blank.row)] = std::move(cells[cellIndex(nx, ny)]);
-        next->moveTo(blank.column * tileShape.width, blank.row * tileShape.height);
+        next->moveTo(blank.column * shape.width, blank.row * shape.height);
         moved = true;
     }
 }

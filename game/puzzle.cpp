@@ -1,9 +1,12 @@
-// The one board of the process and its facade, and setting up its size from the title.
+// The one board of the process and its facade: what the board is built from and when it is
+// read from the title, and the clock it runs by.
 #include "game/puzzle.h"
 
 #include "app/codec_binding.h"
 #include "app/settings.h"
 #include "game/board.h"
+#include "game/click_seam.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,27 +23,48 @@ constexpr int kImageNameSize = 64;
 std::unique_ptr<PuzzleBoard> board;
 bool solvedFlag = false;
 
+// The first game cuts the title's picture into the title's grid. Every tile must be at least
+// one pixel wide and high, and the blank must lie in the grid.
+void buildBoardFromTitle() {
+    Image* picture = loadPicture();
+    BoardGrid grid{};
+    grid.columns = readSettingIntInRange("scr_cx", 1, board->width());
+    grid.rows = readSettingIntInRange("scr_cy", 1, board->height());
+    grid.blank = {readSettingIntInRange("scr_blank_x", 0, grid.columns - 1),
+                  readSettingIntInRange("scr_blank_y", 0, grid.rows - 1)};
+    board->build(*picture, grid);
+    freePicture(picture);
+}
+
 } // namespace
 
 bool setupPuzzle(int& width, int& height, char* className) {
     std::memcpy(className, kFrameClassName, std::strlen(kFrameClassName) + 1);
     solvedFlag = false;
-    board = std::make_unique<PuzzleBoard>();
+    loadBoardClick();
     int pictureWidth = readSettingIntInRange("image_w", 1, kMaxNominalSide);
     int pictureHeight = readSettingIntInRange("image_h", 1, kMaxNominalSide);
     fitPictureSize(width, height, pictureWidth, pictureHeight);
-    width = board->width = pictureWidth;
-    height = board->height = pictureHeight;
+    width = pictureWidth;
+    height = pictureHeight;
+    board = std::make_unique<PuzzleBoard>(width, height);
     return true;
 }
 
+// Later games put the same tiles back home: the settings are not read again, so editing them
+// between games cannot lose a tile.
 void puzzleNewGame() {
     solvedFlag = false;
+    if (board->isBuilt())
+        board->resetToSolved();
+    else
+        buildBoardFromTitle();
     board->newGame();
 }
 
 bool puzzleUpdate() {
-    const bool solved = board->update();
+    const BoardTime now{platform::clockMs(), std::uint32_t(platform::calendarSeconds())};
+    const bool solved = board->update(now);
     if (solved) solvedFlag = true;
     return solved;
 }
@@ -58,7 +82,6 @@ bool puzzleSolved() {
 }
 
 void puzzleShutdown() {
-    if (board) board->destroyBoard();
     board.reset();
 }
 

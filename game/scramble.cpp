@@ -8,13 +8,7 @@
 
 void PuzzleBoard::newGame() {
     showWhole = false;
-    if (boardBuilt) {
-        resetToSolved();
-    } else {
-        boardBuilt = true;
-        buildBoard();
-    }
-    phase = BoardPhase::Waiting;
+    phase_ = BoardPhase::Waiting;
     phaseStartMs.reset();
 }
 
@@ -29,12 +23,12 @@ void PuzzleBoard::resetToSolved() {
         }
     }
     cells = std::move(solved);
-    for (int column = 0; column < columns; ++column) {
-        for (int row = 0; row < rows; ++row) {
-            Tile* tile = tileAt(column, row);
+    for (int column = 0; column < columns_; ++column) {
+        for (int row = 0; row < rows_; ++row) {
+            Tile* tile = mutableTileAt(column, row);
             if (!tile) continue;
-            tile->x = tile->targetX = column * tileShape.width;
-            tile->y = tile->targetY = row * tileShape.height;
+            tile->x = tile->targetX = column * shape.width;
+            tile->y = tile->targetY = row * shape.height;
             tile->moveCount = nextRandom() % 3;
         }
     }
@@ -70,7 +64,7 @@ void PuzzleBoard::scrambleStep() {
     std::optional<CellCoords> target;
     for (const auto& [dx, dy] : kDirections) {
         const Tile* neighbour = tileAt(blank.column + dx, blank.row + dy);
-        if (!neighbour || neighbour == lastMoved || neighbour->moveCount > bestCount) continue;
+        if (!neighbour || neighbour == lastMoved_ || neighbour->moveCount > bestCount) continue;
         if (neighbour->moveCount < bestCount) bestLength = 0;
         bestCount = neighbour->moveCount;
         const int length = runLength(blank, dx, dy, *neighbour);
@@ -82,12 +76,12 @@ void PuzzleBoard::scrambleStep() {
     // Only a single row or column can leave no choice; the scramble then waits for its time
     // limit.
     if (!target) return;
-    Tile* chosen = tileAt(target->column, target->row);
-    lastMoved = chosen;
+    Tile* chosen = mutableTileAt(target->column, target->row);
+    lastMoved_ = chosen;
     chosen->soundOnArrival = true;
     slideToward(chosen, target->column, target->row);
-    phase = BoardPhase::Playing;
+    phase_ = BoardPhase::Playing;
     for (int i = 0; i < int(cells.size()); ++i) {
-        if (cells[i] && cells[i]->homeIndex == i) phase = BoardPhase::Scrambling;
+        if (cells[i] && cells[i]->homeIndex == i) phase_ = BoardPhase::Scrambling;
     }
 }

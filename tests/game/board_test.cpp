@@ -52,21 +52,19 @@ TEST(ComputeSpeeds, ScrambleTimeShrinksWithTheGridAndTinyTilesMoveEveryFewFrames
         {9, 9, 10, 10, -15, 1, 1, 1, 2, 2}, // no time per cell left: the least step
     };
     for (const SpeedCase& c : cases) {
-        PuzzleBoard board;
-        board.columns = c.columns;
-        board.rows = c.rows;
-        board.tileShape.width = c.tileWidth;
-        board.tileShape.height = c.tileHeight;
-        board.computeSpeeds();
+        TileShape shape;
+        shape.width = c.tileWidth;
+        shape.height = c.tileHeight;
+        const BoardSpeeds speeds = computeSpeeds(c.columns, c.rows, shape);
         SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " tiles " << c.tileWidth
                                         << "x" << c.tileHeight);
-        EXPECT_EQ(board.scrambleCellMsX, c.cellMs);
-        EXPECT_EQ(board.scrambleCellMsY, c.cellMs);
-        EXPECT_EQ(board.scrambleStepX, c.scrambleStepX);
-        EXPECT_EQ(board.scrambleStepY, c.scrambleStepY);
-        EXPECT_EQ(board.playFrameDivisor, c.divisor);
-        EXPECT_EQ(board.playStepX, c.playStepX);
-        EXPECT_EQ(board.playStepY, c.playStepY);
+        EXPECT_EQ(speeds.scrambleCellMsX, c.cellMs);
+        EXPECT_EQ(speeds.scrambleCellMsY, c.cellMs);
+        EXPECT_EQ(speeds.scrambleStepX, c.scrambleStepX);
+        EXPECT_EQ(speeds.scrambleStepY, c.scrambleStepY);
+        EXPECT_EQ(speeds.playFrameDivisor, c.divisor);
+        EXPECT_EQ(speeds.playStepX, c.playStepX);
+        EXPECT_EQ(speeds.playStepY, c.playStepY);
     }
 }
 
@@ -84,8 +82,8 @@ TEST(Random, StartsFromStateOneAndFollowsTheSequenceAfterAReseed) {
 // One blank and every tile exactly once, wherever the tiles went.
 void expectEveryTileOnce(const PuzzleBoard& board) {
     std::vector<int> homes;
-    for (const auto& tile : board.cells)
-        homes.push_back(tile ? tile->homeIndex : -1);
+    for (int i = 0; i < board.cellCount(); ++i)
+        homes.push_back(board.tileInCell(i) ? board.tileInCell(i)->homeIndex : -1);
     std::sort(homes.begin(), homes.end());
     EXPECT_EQ(homes.front(), -1);
     EXPECT_GE(homes[1], 0);
@@ -129,8 +127,8 @@ TEST_F(TitleBoard, FirstGameCountersFollowTheGeneratorInColumnOrder) {
     useTitle("three_by_three");
     PuzzleBoard& board = setUp(120, 90);
     puzzleNewGame();
-    ASSERT_EQ(board.tileShape.width, 40);
-    ASSERT_EQ(board.tileShape.height, 30);
+    ASSERT_EQ(board.tileShape().width, 40);
+    ASSERT_EQ(board.tileShape().height, 30);
     // (column, row) in build order, blank (2, 2) left out.
     const CellCoords order[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}};
     const int counts[] = {2, 2, 1, 1, 2, 1, 0, 0};
@@ -140,18 +138,18 @@ TEST_F(TitleBoard, FirstGameCountersFollowTheGeneratorInColumnOrder) {
         EXPECT_EQ(tile->moveCount, counts[i]) << order[i].column << "," << order[i].row;
     }
     EXPECT_EQ(board.tileAt(2, 2), nullptr);
-    EXPECT_EQ(board.wholePicture->width, 120);
+    EXPECT_EQ(board.wholePicture()->width, 120);
 }
 
 TEST_F(TitleBoard, AnUntiledStripLeavesTheWholePictureResampledToTheTiles) {
     useTitle("odd_size");
     PuzzleBoard& board = setUp(101, 67);
     puzzleNewGame();
-    EXPECT_EQ(board.tileShape.width, 25);
-    EXPECT_EQ(board.tileShape.height, 22);
-    EXPECT_EQ(board.wholePicture->width, 100);
-    EXPECT_EQ(board.wholePicture->height, 66);
-    EXPECT_EQ(board.tilePicture->width, 101);
+    EXPECT_EQ(board.tileShape().width, 25);
+    EXPECT_EQ(board.tileShape().height, 22);
+    EXPECT_EQ(board.wholePicture()->width, 100);
+    EXPECT_EQ(board.wholePicture()->height, 66);
+    EXPECT_EQ(BoardBuilder::tilePicture(board)->width, 101);
 }
 
 TEST_F(TitleBoard, PausesThenScramblesForThreeToFiveSecondsThenPlays) {
@@ -160,17 +158,17 @@ TEST_F(TitleBoard, PausesThenScramblesForThreeToFiveSecondsThenPlays) {
     puzzleNewGame();
     frameAt(10000);
     frameAt(11000);
-    EXPECT_EQ(board.phase, BoardPhase::Waiting);
+    EXPECT_EQ(board.phase(), BoardPhase::Waiting);
     EXPECT_FALSE(board.anyMoving()); // tiles wait too
     frameAt(11001);
-    ASSERT_EQ(board.phase, BoardPhase::Scrambling);
+    ASSERT_EQ(board.phase(), BoardPhase::Scrambling);
     // The scramble reseeded the generator with the calendar time and draws nothing itself.
     std::uint32_t state = std::uint32_t(kCalendarSeconds);
     state = state * 214013u + 2531011u;
     const int firstAfterReseed = int((state >> 16) & 0x7FFF);
 
     std::uint32_t now = 11001;
-    while (board.phase == BoardPhase::Scrambling && now < 20000) {
+    while (board.phase() == BoardPhase::Scrambling && now < 20000) {
         now += 33;
         frameAt(now);
     }
@@ -186,9 +184,9 @@ TEST_F(TitleBoard, ASingleColumnThatRunsOutOfChoicesIsReleasedAfterFiveSeconds) 
     puzzleNewGame();
     frameAt(0);
     frameAt(1001);
-    ASSERT_EQ(board.phase, BoardPhase::Scrambling);
+    ASSERT_EQ(board.phase(), BoardPhase::Scrambling);
     std::uint32_t now = 1001;
-    while (board.phase == BoardPhase::Scrambling && now < 20000) {
+    while (board.phase() == BoardPhase::Scrambling && now < 20000) {
         now += 33;
         frameAt(now);
     }
@@ -201,16 +199,16 @@ TEST_F(TitleBoard, ASecondGameOnlyPutsTheTilesBackHome) {
     useTitle("three_by_three");
     PuzzleBoard& board = setUp(120, 90);
     puzzleNewGame();
-    const Image* picture = board.tilePicture.get();
+    const Image* picture = BoardBuilder::tilePicture(board).get();
     for (std::uint32_t now = 0; now < 8000; now += 33)
         frameAt(now);
-    ASSERT_EQ(board.phase, BoardPhase::Playing);
+    ASSERT_EQ(board.phase(), BoardPhase::Playing);
 
     puzzleNewGame();
-    EXPECT_EQ(board.tilePicture.get(), picture);
-    EXPECT_EQ(board.phase, BoardPhase::Waiting);
+    EXPECT_EQ(BoardBuilder::tilePicture(board).get(), picture);
+    EXPECT_EQ(board.phase(), BoardPhase::Waiting);
     for (int i = 0; i < 9; ++i) {
-        const Tile* tile = board.cells[i].get();
+        const Tile* tile = board.tileInCell(i);
         if (i == 8) {
             EXPECT_EQ(tile, nullptr);
             continue;
@@ -229,10 +227,10 @@ TEST_F(TitleBoard, OnePixelTilesStillBuildAndMove) {
                          "scr_blank_x=89\nscr_blank_y=59\n");
     PuzzleBoard& board = setUp(90, 60);
     puzzleNewGame();
-    EXPECT_EQ(board.tileShape.width, 1);
-    EXPECT_EQ(board.tileShape.height, 1);
-    EXPECT_EQ(board.playFrameDivisor, 5);
-    EXPECT_EQ(board.cells.size(), 90u * 60u);
+    EXPECT_EQ(board.tileShape().width, 1);
+    EXPECT_EQ(board.tileShape().height, 1);
+    EXPECT_EQ(board.speeds().playFrameDivisor, 5);
+    EXPECT_EQ(std::size_t(board.cellCount()), 90u * 60u);
 }
 
 struct BadGrid {

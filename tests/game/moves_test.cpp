@@ -1,13 +1,15 @@
 // The player's slides and when the board counts as solved.
 #include "game/board.h"
 #include "game/click_seam.h"
-#include "platform/headless/headless.h"
 
 #include "tests/game/board_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Play is not timed: any moment will do.
+constexpr BoardTime kNow{0, 0};
 
 int clicks = 0;
 void noLoad() {}
@@ -23,7 +25,7 @@ class Moves : public testing::Test {
     void SetUp() override {
         clicks = 0;
         setClickSoundHooks({&noLoad, &countClick, &loaded});
-        board->phase = BoardPhase::Playing;
+        BoardBuilder::setPhase(*board, BoardPhase::Playing);
     }
     void TearDown() override { setClickSoundHooks(soundModuleClick()); }
     int homeOfCell(int column, int row) const {
@@ -31,8 +33,8 @@ class Moves : public testing::Test {
         return tile ? tile->homeIndex : -1;
     }
     void stepAll(int pixels) const {
-        for (const auto& tile : board->cells) {
-            if (tile) tile->step(pixels, pixels);
+        for (int i = 0; i < board->cellCount(); ++i) {
+            if (Tile* tile = BoardBuilder::tileInCell(*board, i)) tile->step(pixels, pixels);
         }
     }
 
@@ -85,26 +87,26 @@ TEST_F(Moves, PressesThatMoveNothing) {
         board->click(press.px, press.py);
         EXPECT_EQ(board->findBlank(), (CellCoords{2, 0}));
         EXPECT_FALSE(board->anyMoving());
-        for (const auto& tile : board->cells)
-            EXPECT_FALSE(tile && tile->soundOnArrival);
+        for (int i = 0; i < board->cellCount(); ++i)
+            EXPECT_FALSE(board->tileInCell(i) && board->tileInCell(i)->soundOnArrival);
     }
 }
 
 TEST_F(Moves, PressesAreDroppedBeforePlayWhileAnythingGlidesAndOnceComplete) {
     for (BoardPhase phase : {BoardPhase::Waiting, BoardPhase::Scrambling}) {
-        board->phase = phase;
+        BoardBuilder::setPhase(*board, phase);
         board->click(15, 5);
         EXPECT_EQ(board->findBlank(), (CellCoords{2, 0}));
     }
-    board->phase = BoardPhase::Playing;
-    board->tileAt(0, 2)->moveTo(0, 21); // any tile gliding, even far away
+    BoardBuilder::setPhase(*board, BoardPhase::Playing);
+    BoardBuilder::tile(*board, 0, 2)->moveTo(0, 21); // any tile gliding, even far away
     board->click(15, 5);
     EXPECT_EQ(board->findBlank(), (CellCoords{2, 0}));
     settle(*board);
-    board->showWhole = true;
+    BoardBuilder::setShowWhole(*board, true);
     board->click(15, 5);
     EXPECT_EQ(board->findBlank(), (CellCoords{2, 0}));
-    board->showWhole = false;
+    BoardBuilder::setShowWhole(*board, false);
     board->click(15, 5); // and the same press works once nothing stands in the way
     EXPECT_EQ(board->findBlank(), (CellCoords{1, 0}));
 }
@@ -112,30 +114,28 @@ TEST_F(Moves, PressesAreDroppedBeforePlayWhileAnythingGlidesAndOnceComplete) {
 // Solved is only looked for on frames on which play moves the tiles.
 TEST_F(Moves, ACompleteBoardIsFoundSolvedOnTheNextFrameThatMovesTiles) {
     board = handMadeBoard(3, 3, {2, 2});
-    board->phase = BoardPhase::Playing;
-    board->playFrameDivisor = 2;
-    platform::headless::setClock(0);
-    EXPECT_FALSE(board->update());
-    EXPECT_EQ(board->phase, BoardPhase::Playing);
-    EXPECT_FALSE(board->showWhole);
-    EXPECT_FALSE(board->update());
-    EXPECT_EQ(board->phase, BoardPhase::Solved);
-    EXPECT_TRUE(board->showWhole);
-    EXPECT_TRUE(board->update()); // reported on the frame after
+    BoardBuilder::setPhase(*board, BoardPhase::Playing);
+    BoardBuilder::speeds(*board).playFrameDivisor = 2;
+    EXPECT_FALSE(board->update(kNow));
+    EXPECT_EQ(board->phase(), BoardPhase::Playing);
+    EXPECT_FALSE(board->showsWhole());
+    EXPECT_FALSE(board->update(kNow));
+    EXPECT_EQ(board->phase(), BoardPhase::Solved);
+    EXPECT_TRUE(board->showsWhole());
+    EXPECT_TRUE(board->update(kNow)); // reported on the frame after
 }
 
 TEST_F(Moves, ABoardCompleteButStillGlidingIsSolvedWhenTheLastTileLands) {
     board->click(15, 5); // (1, 0) slides right: no longer home
     settle(*board);
     board->click(25, 5); // and back home, gliding
-    board->playStepX = board->playStepY = 6;
-    platform::headless::setClock(0);
-    EXPECT_FALSE(board->update());
+    BoardBuilder::speeds(*board).playStepX = BoardBuilder::speeds(*board).playStepY = 6;
+    EXPECT_FALSE(board->update(kNow));
     EXPECT_EQ(board->tileAt(1, 0)->x, 14);
-    EXPECT_EQ(board->phase, BoardPhase::Playing);
-    EXPECT_FALSE(board->showWhole);
-    EXPECT_FALSE(board->update());
-    EXPECT_EQ(board->phase, BoardPhase::Solved);
+    EXPECT_EQ(board->phase(), BoardPhase::Playing);
+    EXPECT_FALSE(board->showsWhole());
+    EXPECT_FALSE(board->update(kNow));
+    EXPECT_EQ(board->phase(), BoardPhase::Solved);
     EXPECT_EQ(clicks, 2);
 }
 

@@ -25,13 +25,12 @@ class Paint : public testing::Test {
         publishView(&backBufferDc, &backBufferView);
         fillImage(backBufferView, kWhite);
         // 2 x 2 tiles of 10 x 10; the tile of cell 0 moved into the blank at (1, 1).
-        board->tilePicture.reset(createImage(20, 20, kFormatBgr24));
+        OwnedImage& picture = BoardBuilder::tilePicture(*board);
+        picture.reset(createImage(20, 20, kFormatBgr24));
         for (int i = 0; i < 4; ++i) {
-            fillImage(imageView(*board->tilePicture, i % 2 * 10, i / 2 * 10, 10, 10),
-                      kPieceColours[i]);
+            fillImage(imageView(*picture, i % 2 * 10, i / 2 * 10, 10, 10), kPieceColours[i]);
         }
-        board->cells[3] = std::move(board->cells[0]);
-        board->cells[3]->x = board->cells[3]->y = 10;
+        BoardBuilder::moveTile(*board, 0, 3);
     }
     void TearDown() override {
         freeDirtyGrid();
@@ -49,8 +48,9 @@ class Paint : public testing::Test {
 };
 
 TEST_F(Paint, TilesShowTheirOwnPieceWhereTheyAreAndShadowsLieUnderAllTiles) {
-    board->shadow.reset(createImage(10, 10, kFormatGray8));
-    fillImage(*board->shadow, 255);
+    OwnedImage& shadow = BoardBuilder::shadow(*board);
+    shadow.reset(createImage(10, 10, kFormatGray8));
+    fillImage(*shadow, 255);
     paint();
     EXPECT_EQ(at(15, 15), kPieceColours[0]);
     EXPECT_EQ(at(15, 5), kPieceColours[1]);
@@ -63,9 +63,10 @@ TEST_F(Paint, TilesShowTheirOwnPieceWhereTheyAreAndShadowsLieUnderAllTiles) {
 }
 
 TEST_F(Paint, ACompleteBoardIsDrawnAsTheWholePictureWithoutTheTiles) {
-    board->wholePicture.reset(createImage(20, 20, kFormatBgr24));
-    fillImage(*board->wholePicture, 0x808080);
-    board->showWhole = true;
+    OwnedImage& whole = BoardBuilder::wholePicture(*board);
+    whole.reset(createImage(20, 20, kFormatBgr24));
+    fillImage(*whole, 0x808080);
+    BoardBuilder::setShowWhole(*board, true);
     paint();
     EXPECT_EQ(at(5, 5), 0x808080u);
     EXPECT_EQ(at(15, 15), 0x808080u);

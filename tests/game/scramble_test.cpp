@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 int movingTiles(const PuzzleBoard& board) {
     int moving = 0;
-    for (const auto& tile : board.cells)
-        moving += tile && tile->isMoving();
+    for (int i = 0; i < board.cellCount(); ++i)
+        moving += board.tileInCell(i) && board.tileInCell(i)->isMoving();
     return moving;
 }
 
@@ -46,14 +46,14 @@ TEST(Scramble, FirstGameOnThreeByThreeMakesTheKnownSlides) {
     const Slide slides[] = {{{2, 0}, 2}, {{1, 0}, 1}, {{1, 1}, 1}, {{1, 2}, 1},
                             {{0, 2}, 1}, {{0, 0}, 2}, {{1, 0}, 1}, {{1, 2}, 2}};
     for (int i = 0; i < 8; ++i) {
-        board.phase = BoardPhase::Scrambling;
+        BoardBuilder::setPhase(board, BoardPhase::Scrambling);
         board.scrambleStep();
         SCOPED_TRACE(testing::Message() << "slide " << i + 1);
         EXPECT_EQ(board.findBlank(), slides[i].target);
         EXPECT_EQ(movingTiles(board), slides[i].length);
         // Some tile stays at home through the fifth slide, none after the sixth.
         if (i <= 5) {
-            EXPECT_EQ(board.phase, i == 5 ? BoardPhase::Playing : BoardPhase::Scrambling);
+            EXPECT_EQ(board.phase(), i == 5 ? BoardPhase::Playing : BoardPhase::Scrambling);
         }
         settle(board);
     }
@@ -102,8 +102,8 @@ TEST(Scramble, PrefersFewerMovesThenLongerRunsThenUpDownLeftRight) {
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto board = handMadeBoard(c.columns, c.rows, c.blank, c.moveCounts);
-        if (c.lastMoved) board->lastMoved = board->tileAt(c.lastMoved->column, c.lastMoved->row);
-        board->phase = BoardPhase::Scrambling;
+        if (c.lastMoved) BoardBuilder::setLastMoved(*board, *c.lastMoved);
+        BoardBuilder::setPhase(*board, BoardPhase::Scrambling);
         board->scrambleStep();
         EXPECT_EQ(board->findBlank(), c.blankAfter);
     }
@@ -114,7 +114,7 @@ TEST(Scramble, TheChosenTileClicksAndIsNotChosenNext) {
     board->scrambleStep(); // up is least moved: (2, 1) then (2, 0) move down
     EXPECT_EQ(board->findBlank(), (CellCoords{2, 0}));
     const Tile* chosen = board->tileAt(2, 1);
-    EXPECT_EQ(board->lastMoved, chosen);
+    EXPECT_EQ(board->lastMoved(), chosen);
     EXPECT_TRUE(chosen->soundOnArrival);
     EXPECT_FALSE(board->tileAt(2, 2)->soundOnArrival);
     board->scrambleStep(); // still gliding: nothing changes

@@ -128,7 +128,7 @@ using Cells = std::array<int, 9>; // home index of the tile in each cell; -1 the
 Cells cellsOf(const PuzzleBoard& board) {
     Cells cells{};
     for (int i = 0; i < 9; ++i)
-        cells[i] = board.cells[i] ? board.cells[i]->homeIndex : -1;
+        cells[i] = board.tileInCell(i) ? board.tileInCell(i)->homeIndex : -1;
     return cells;
 }
 
@@ -218,10 +218,10 @@ TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
     auto run = std::make_shared<SolveRun>();
     headless::onEveryStep([run] {
         PuzzleBoard* board = puzzleBoard();
-        if (run->closed || !board || board->phase < BoardPhase::Playing || board->anyMoving())
+        if (run->closed || !board || board->phase() < BoardPhase::Playing || board->anyMoving())
             return;
         const ScreenLayout& layout = screenLayout;
-        const int tileWidth = board->tileShape.width, tileHeight = board->tileShape.height;
+        const int tileWidth = board->tileShape().width, tileHeight = board->tileShape().height;
         if (!run->planned) {
             run->presses = solvingPresses(cellsOf(*board));
             run->planned = true;
@@ -244,7 +244,7 @@ TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
         if (headless::now() < run->solvedAt + 200) return;
         run->shot = headless::screenshot(frame());
         run->boardOnShot = onFrame(screenLayout.boardX, screenLayout.boardY);
-        const Image& whole = *board->wholePicture;
+        const Image& whole = *board->wholePicture();
         run->picture.reset(createImage(whole.width, whole.height, whole.format));
         copyImage(*run->picture, whole);
         run->closed = true;
@@ -279,9 +279,9 @@ TEST_F(WholeGame, NewGamesMidPlayLeaveTheBackgroundMusicPlaying) {
     auto phases = std::make_shared<std::vector<BoardPhase>>();
     const auto newGameAt = [phases](std::uint32_t time) {
         headless::at(time, [phases] {
-            phases->push_back(puzzleBoard()->phase);
+            phases->push_back(puzzleBoard()->phase());
             static_cast<GameScreen*>(rootWidget)->startNewGame();
-            phases->push_back(puzzleBoard()->phase);
+            phases->push_back(puzzleBoard()->phase());
         });
     };
     newGameAt(4000);  // before the scramble has finished

@@ -18,10 +18,7 @@ constexpr int kMissingSentinel = -1234567890;
 // later in the same process would still be found.
 const char* settingsPath() {
     static char path[kMaxPath];
-    if (!platform::currentDirectory(path, sizeof path))
-        fatalError("The working directory's path is longer than %zu bytes.", sizeof path - 1);
-    if (!joinPath(path, sizeof path, kFileName))
-        fatalError("The path of %s is longer than %zu bytes.", kFileName, sizeof path - 1);
+    titleFilePath(kFileName, path);
     return path;
 }
 
@@ -43,6 +40,16 @@ int readSettingIntInRange(const char* key, int low, int high) {
         fatalError("gsetup.ini: key %s is %d, but it must be between %d and %d.", key, value, low,
                    high);
     return value;
+}
+
+void titleFilePath(const char* name, char* path) {
+    if (!platform::currentDirectory(path, kMaxPath))
+        fatalError("The working directory's path is longer than %zu bytes.", kMaxPath - 1);
+    // A name this long would push the reason out of the message: its start says enough.
+    constexpr int kShownName = 60;
+    if (!joinPath(path, kMaxPath, name))
+        fatalError("The path of \"%.*s%s\" is longer than %zu bytes.", kShownName, name,
+                   std::strlen(name) > kShownName ? "..." : "", kMaxPath - 1);
 }
 
 bool joinPath(char* path, std::size_t capacity, const char* name) {

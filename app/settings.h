@@ -16,6 +16,9 @@ int readSettingInt(const char* key);
 // Reads an integer setting that must lie in [low, high]; any other value ends the program with
 // a message naming the key, its value and the allowed range.
 int readSettingIntInRange(const char* key, int low, int high);
+// The full path of a file in the title's folder, the working directory, into path (kMaxPath
+// bytes). A path that would not fit ends the program with a message: it is never cut.
+void titleFilePath(const char* name, char* path);
 // Appends name to path in place, with a separator when path is not empty and does not end in
 // one. Returns false, leaving path unchanged, when the result would not fit capacity bytes.
 bool joinPath(char* path, std::size_t capacity, const char* name);

@@ -34,15 +34,12 @@ bool writeFile(const char* path, std::span<const std::uint8_t> bytes) {
 }
 
 // A music file named relative to the title's folder, as a full path so the music device finds
-// it whatever folder it works in; empty (the music stays off) when unset or when it would not
-// fit.
+// it whatever folder it works in; empty (the music stays off) when unset.
 void readMusicPath(const char* key, char* path) {
     path[0] = '\0';
     char name[kMaxPath];
     readSettingString(key, name, sizeof name);
-    if (name[0] == '\0') return;
-    if (!platform::currentDirectory(path, kMaxPath) || !joinPath(path, kMaxPath, name))
-        path[0] = '\0';
+    if (name[0] != '\0') titleFilePath(name, path);
 }
 
 void drawFrameLine(platform::Dc* dc, int x0, int y0, int x1, int y1) {

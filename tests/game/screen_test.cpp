@@ -190,17 +190,36 @@ class WholeGame : public testing::Test {
         headless::setClock(0);
     }
     void setBackgroundMusic(const char* name) {
+        setSetting("bckgmusic", name);
+        title_.write(name, "music");
+    }
+    // Replaces the value of a key the title has.
+    void setSetting(const std::string& key, const std::string& value) {
         std::ifstream in(title_.path() / "gsetup.ini");
         std::stringstream settings;
         settings << in.rdbuf();
         std::string text = settings.str();
-        text.replace(text.find("bckgmusic="), 10, std::string("bckgmusic=") + name);
+        const std::size_t start = text.find(key + "=") + key.size() + 1;
+        text.replace(start, text.find('\n', start) - start, value);
         title_.write("gsetup.ini", text);
-        title_.write(name, "music");
     }
 
     TitleFolder title_;
 };
+
+using WholeGameDeathTest = WholeGame;
+
+// Cutting the path would play some other file, or none without a word.
+TEST_F(WholeGameDeathTest, AMusicFileWhosePathWouldNotFitEndsTheGameNamingIt) {
+    for (const char* key : {"bckgmusic", "finalmusic"}) {
+        setSetting(key, std::string(4090, 'm') + ".mid");
+        EXPECT_EXIT(WinMain(nullptr, nullptr, "", platform::kShowNormal),
+                    testing::ExitedWithCode(1),
+                    "The path of \"m+\\.\\.\\.\" is longer than 4095 bytes")
+            << key;
+        setSetting(key, "");
+    }
+}
 
 // What the solving run saw; shared with the step hook, which outlives the test when several
 // tests run in one process.

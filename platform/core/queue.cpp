@@ -20,7 +20,7 @@ struct QueueState {
     Window* capture = nullptr;
     std::vector<Window*> focused; // top-level windows holding the keyboard focus
     bool appActive = false;
-    int buttonsDown = 0; // 1 left, 2 right
+    int buttonsDown = 0;        // 1 left, 2 right
     bool eventsArrived = false; // since the last wait: input handled without a message to show
 
     // A caption drag in progress: the window moves with the pointer.
@@ -195,12 +195,22 @@ void forgetQueuedMessages(const Window* window) {
     QueueState& q = state();
     for (auto* queue : {&q.posted, &q.input})
         std::erase_if(*queue, [window](const Message& m) { return m.window == window; });
-    std::erase(q.focused, window);
     if (q.dragging == window) q.dragging = nullptr;
 }
 
 void forgetCapture(const Window* window) {
     if (state().capture == window) releaseCapture();
+}
+
+// The backend says nothing of a window that is gone, not even that it lost the focus; once every
+// window is going, the program is no longer the active application, though no window is left to
+// be told.
+void forgetFocus(const Window* window) {
+    QueueState& q = state();
+    std::erase(q.focused, window);
+    const std::vector<Window*>& tops = topLevelWindows();
+    if (std::all_of(tops.begin(), tops.end(), [](const Window* top) { return top->destroying; }))
+        q.appActive = false;
 }
 
 void noteFocus(Window* window, bool focused) {

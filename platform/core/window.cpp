@@ -60,6 +60,7 @@ void destroyTree(Window* window) {
     for (Window* child : children)
         if (isWindow(child)) destroyTree(child);
     core::forgetCapture(window);
+    core::forgetFocus(window);
     core::forgetQueuedMessages(window);
 }
 

@@ -57,6 +57,7 @@ Window* findWindowToPaint();
 // Drops every queued message for a window that is being destroyed.
 void forgetQueuedMessages(const Window* window);
 void forgetCapture(const Window* window);
+void forgetFocus(const Window* window);
 // Records a top-level window's focus; the application's activation follows from all of them.
 void noteFocus(Window* window, bool focused);
 

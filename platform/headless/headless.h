@@ -26,6 +26,10 @@ namespace platform::headless {
 // ---- time and display ---------------------------------------------------------------------
 
 std::uint32_t now();
+// Back to where a new process starts: the clock, the calendar and the display, nothing scheduled
+// or queued, empty records. Windows still open stay as they are. Lets several whole runs of the
+// program share one test process.
+void reset();
 // Sets the clock and the calendar before the program starts.
 void setClock(std::uint32_t ms, std::int64_t calendarSeconds = 1700000000);
 void setDisplay(Size screen, Rect workArea, int bitsPerPixel = 32);

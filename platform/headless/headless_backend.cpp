@@ -140,6 +140,15 @@ void setClock(std::uint32_t ms, std::int64_t calendarSeconds) {
     state().clockAtCalendarBase = ms;
 }
 
+void reset() {
+    State& s = state();
+    State fresh;
+    fresh.windows = std::move(s.windows);
+    fresh.captured = s.captured;
+    fresh.focused = s.focused;
+    s = std::move(fresh);
+}
+
 void setDisplay(Size screen, Rect workArea, int bitsPerPixel) {
     state().screen = screen;
     state().work = workArea;

@@ -16,6 +16,12 @@ namespace headless = platform::headless;
 
 namespace {
 
+// Each test starts where a new process would: the tests can run in one process or in several.
+void startAfresh() {
+    headless::reset();
+    frameClock = {};
+}
+
 std::string settingsFor(int imageWidth, int imageHeight) {
     return "name=Sample title\nimage_w=" + std::to_string(imageWidth) +
            "\nimage_h=" + std::to_string(imageHeight) + "\n";
@@ -71,6 +77,7 @@ TEST(AppInitDeathTest, ANonPositivePictureSizeIsAFatalErrorNamingTheKey) {
 class FrameClockTest : public testing::Test {
   protected:
     void SetUp() override {
+        startAfresh();
         title_.writeSettings(settingsFor(300, 300));
         appInit(startupRecord);
     }
@@ -160,6 +167,7 @@ TEST_F(FrameClockTest, ActivationRestartsThePeriodsButKeepsTheGameTime) {
 class ProgramRun : public testing::Test {
   protected:
     void SetUp() override {
+        startAfresh();
         // A 600 x 400 client, and a picture the game screen's first game can cut up.
         title_.writeSettings(
             settingsFor(150, 150) +

@@ -243,6 +243,19 @@ TEST_F(WindowTest, ActivationFollowsTheApplicationNotEachWindow) {
     (void)second;
 }
 
+// The desktop says nothing of the focus of a window that is gone: with every window gone, the
+// next one to show activates the program afresh.
+TEST_F(WindowTest, AfterTheLastWindowIsGoneTheNextOneActivatesTheProgram) {
+    platform::Window* first = make(1, {0, 0, 50, 50});
+    drain();
+    platform::destroyWindow(first);
+    seen.clear();
+    make(2, {0, 0, 50, 50});
+    drain();
+    EXPECT_EQ(only(platform::kMsgActivateApp),
+              (std::vector<Seen>{{2, platform::kMsgActivateApp, 1, 0}}));
+}
+
 TEST_F(WindowTest, CloseRequestsAndMinimisingReachTheWindow) {
     Window* top = make(1, {0, 0, 50, 50});
     drain();

@@ -79,6 +79,16 @@ TEST(Random, StartsFromStateOneAndFollowsTheSequenceAfterAReseed) {
     EXPECT_EQ(nextRandom(), 41);
 }
 
+// The game's random numbers after a reseed, from the generator's own formula.
+std::vector<int> numbersAfterSeed(std::uint32_t state, int count) {
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i) {
+        state = state * 214013u + 2531011u;
+        numbers.push_back(int((state >> 16) & 0x7FFF));
+    }
+    return numbers;
+}
+
 // One blank and every tile exactly once, wherever the tiles went.
 void expectEveryTileOnce(const PuzzleBoard& board) {
     std::vector<int> homes;
@@ -89,6 +99,19 @@ void expectEveryTileOnce(const PuzzleBoard& board) {
     EXPECT_GE(homes[1], 0);
     EXPECT_LT(homes.back(), int(homes.size()));
     EXPECT_EQ(std::adjacent_find(homes.begin(), homes.end()), homes.end());
+}
+
+// Each tile's scramble counter is the next number mod 3, the tiles taken column by column.
+void expectCountersInColumnOrder(const PuzzleBoard& board, const std::vector<int>& numbers) {
+    std::size_t next = 0;
+    for (int column = 0; column < board.columns(); ++column) {
+        for (int row = 0; row < board.rows(); ++row) {
+            const Tile* tile = board.tileAt(column, row);
+            if (!tile) continue;
+            ASSERT_LT(next, numbers.size());
+            EXPECT_EQ(tile->moveCount, numbers[next++] % 3) << column << "," << row;
+        }
+    }
 }
 
 fs::path titleSource(const char* title) {
@@ -163,9 +186,7 @@ TEST_F(TitleBoard, PausesThenScramblesForThreeToFiveSecondsThenPlays) {
     frameAt(11001);
     ASSERT_EQ(board.phase(), BoardPhase::Scrambling);
     // The scramble reseeded the generator with the calendar time and draws nothing itself.
-    std::uint32_t state = std::uint32_t(kCalendarSeconds);
-    state = state * 214013u + 2531011u;
-    const int firstAfterReseed = int((state >> 16) & 0x7FFF);
+    const int firstAfterReseed = numbersAfterSeed(std::uint32_t(kCalendarSeconds), 1)[0];
 
     std::uint32_t now = 11001;
     while (board.phase() == BoardPhase::Scrambling && now < 20000) {
@@ -217,8 +238,40 @@ TEST_F(TitleBoard, ASecondGameOnlyPutsTheTilesBackHome) {
         EXPECT_EQ(tile->homeIndex, i);
         EXPECT_EQ(tile->x, (i % 3) * 40);
         EXPECT_EQ(tile->y, (i / 3) * 30);
-        EXPECT_LE(tile->moveCount, 2);
     }
+    // Fresh counters, drawn in column order from where the first scramble's reseed left the
+    // generator: the first game drew nothing after it.
+    expectCountersInColumnOrder(board, numbersAfterSeed(std::uint32_t(kCalendarSeconds), 8));
+}
+
+// The tile the first game's scramble slid last keeps its mark through the reset. Here it comes
+// home right above the blank with as few moves as any neighbour: examined first, it would be
+// chosen, but the second game's first slide passes it over.
+TEST_F(TitleBoard, TheSecondScrambleBeginsByPassingOverTheFirstOnesLastTile) {
+    reseedRandom(1);
+    useTitle("three_by_three");
+    folder.writeSettings("image=chelsea.jpg\nimage_w=120\nimage_h=90\nscr_cx=3\nscr_cy=3\n"
+                         "scr_blank_x=1\nscr_blank_y=1\n");
+    PuzzleBoard& board = setUp(120, 90);
+    puzzleNewGame();
+    std::uint32_t now = 0;
+    for (; (board.phase() != BoardPhase::Playing || board.anyMoving()) && now < 20000; now += 33)
+        frameAt(now);
+    const Tile* last = board.lastMoved();
+    ASSERT_NE(last, nullptr);
+
+    puzzleNewGame();
+    EXPECT_EQ(board.lastMoved(), last);
+    ASSERT_EQ(board.tileAt(1, 0), last);
+    expectCountersInColumnOrder(board, numbersAfterSeed(std::uint32_t(kCalendarSeconds), 8));
+    ASSERT_EQ(last->moveCount, 1); // up 1, down 2, left 1, right 1
+
+    frameAt(now);
+    frameAt(now + 1001); // the pause ends
+    frameAt(now + 1034); // the first slide
+    EXPECT_EQ(board.findBlank(), (CellCoords{0, 1}));
+    ASSERT_NE(board.lastMoved(), nullptr);
+    EXPECT_EQ(board.lastMoved()->homeIndex, board.cellIndex(0, 1));
 }
 
 TEST_F(TitleBoard, OnePixelTilesStillBuildAndMove) {

@@ -38,7 +38,6 @@ struct Event {
     Window* window = nullptr; // the core window the event belongs to
     Point position;           // pointer position in that window's coordinates
     int button = 0;           // 1 left, 2 right
-    bool doubleClick = false;
     std::uint32_t musicPlay = 0;
 };
 

@@ -20,7 +20,7 @@ struct QueueState {
     Window* capture = nullptr;
     std::vector<Window*> focused; // top-level windows holding the keyboard focus
     bool appActive = false;
-    int buttonsDown = 0; // 1 left, 2 right
+    int buttonsDown = 0;        // 1 left, 2 right
     bool eventsArrived = false; // since the last wait: input handled without a message to show
 
     // A caption drag in progress: the window moves with the pointer.
@@ -67,7 +67,6 @@ std::uint32_t mouseMessage(const backend::Event& event) {
     if (event.type == backend::EventType::MouseMove) return kMsgMouseMove;
     const bool down = event.type == backend::EventType::ButtonDown;
     if (event.button == 2) return down ? kMsgRightButtonDown : kMsgRightButtonUp;
-    if (down && event.doubleClick) return kMsgLeftButtonDoubleClick;
     return down ? kMsgLeftButtonDown : kMsgLeftButtonUp;
 }
 

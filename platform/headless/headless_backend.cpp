@@ -164,6 +164,17 @@ void releaseButton(Window* topLevel, Point position, int button) {
     pointerEvent(topLevel, position, EventType::ButtonUp, button);
 }
 
+void clickPair(Window* topLevel, Point first, Point second, std::uint32_t gapMs, int button) {
+    movePointer(topLevel, first);
+    pressButton(topLevel, first, button);
+    releaseButton(topLevel, first, button);
+    at(now() + gapMs, [topLevel, second, button] {
+        movePointer(topLevel, second);
+        pressButton(topLevel, second, button);
+        releaseButton(topLevel, second, button);
+    });
+}
+
 void setFocus(Window* topLevel) {
     State& s = state();
     NativeWindow* native = nativeOf(topLevel);

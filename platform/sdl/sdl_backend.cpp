@@ -104,10 +104,11 @@ bool translatePointerEvent(const SDL_Event& sdl, Event& event) {
         return true;
     }
     if (sdl.button.button != SDL_BUTTON_LEFT && sdl.button.button != SDL_BUTTON_RIGHT) return false;
+    // SDL's click count is left unread: the game's windows never asked for double-clicks, so
+    // the second of two quick presses is a press like the first.
     event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::ButtonDown : EventType::ButtonUp;
     event.position = {sdl.button.x, sdl.button.y};
     event.button = sdl.button.button == SDL_BUTTON_LEFT ? 1 : 2;
-    event.doubleClick = sdl.button.clicks == 2 && event.type == EventType::ButtonDown;
     return true;
 }
 

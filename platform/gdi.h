@@ -29,8 +29,6 @@ Dc* createMemoryDc();
 void deleteDc(Dc* dc);
 // Returns the previously selected bitmap (nullptr for a new context).
 Bitmap* selectBitmap(Dc* dc, Bitmap* bitmap);
-// The bits per pixel of the screen as a device context would report them.
-int screenBitsPerPixel();
 
 // Clipping: drawing stays inside the region (in the context's logical coordinates) and the
 // context's own bounds. nullopt removes the clip.

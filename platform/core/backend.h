@@ -74,7 +74,6 @@ std::int64_t calendarSeconds();
 
 Rect workArea();
 Size screenSize();
-int bitsPerPixel();
 
 // Shows a message box with no owner and waits for it to be dismissed.
 void messageBox(const char* text, const char* caption, std::uint32_t flags);

@@ -141,9 +141,6 @@ Rect workArea() {
 Size screenSize() {
     return backend::screenSize();
 }
-int screenBitsPerPixel() {
-    return backend::bitsPerPixel();
-}
 
 int messageBox(Window*, const char* text, const char* caption, std::uint32_t flags) {
     // The owner is not used: a box placed by a window manager-less display next to its

@@ -265,10 +265,6 @@ void showWindow(Window* window, int command) {
     }
 }
 
-bool isWindowVisible(const Window* window) {
-    return isWindow(window) && core::isShownOnScreen(window);
-}
-
 bool isMinimized(const Window* window) {
     return isWindow(window) &&
            (core::topLevelOf(const_cast<Window*>(window))->style & kStyleMinimized);
@@ -286,16 +282,6 @@ void invalidateRect(Window* window, const Rect* rect, bool erase) {
     if (area.empty()) return;
     window->invalid = core::unite(window->invalid, area);
     window->eraseNeeded = window->eraseNeeded || erase;
-}
-
-void validateRect(Window* window, const Rect* rect) {
-    if (!isWindow(window)) return;
-    // The invalid area is kept as one rectangle: validating part of it keeps all of it, except
-    // when the part covers it.
-    if (!rect || core::intersect(*rect, window->invalid) == window->invalid) {
-        window->invalid = {};
-        window->eraseNeeded = false;
-    }
 }
 
 Dc* beginPaint(Window* window, PaintInfo& info) {
@@ -412,10 +398,6 @@ Window* getDialogItem(const Window* dialog, int id) {
     return nullptr;
 }
 
-std::uint32_t getWindowStyle(const Window* window) {
-    return isWindow(window) ? window->style : 0;
-}
-
 void setWindowData(Window* window, void* data) {
     if (isWindow(window)) window->data = data;
 }
@@ -430,10 +412,6 @@ void enableWindow(Window* window, bool enable) {
         window->style &= ~kStyleDisabled;
     else
         window->style |= kStyleDisabled;
-}
-
-bool isWindowEnabled(const Window* window) {
-    return isWindow(window) && !(window->style & kStyleDisabled);
 }
 
 bool setWindowRegion(Window* window, std::optional<Region> region, bool redraw) {

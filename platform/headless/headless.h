@@ -28,7 +28,7 @@ namespace platform::headless {
 std::uint32_t now();
 // Sets the clock and the calendar before the program starts.
 void setClock(std::uint32_t ms, std::int64_t calendarSeconds = 1700000000);
-void setDisplay(Size screen, Rect workArea, int bitsPerPixel = 32);
+void setDisplay(Size screen, Rect workArea);
 void at(std::uint32_t timeMs, std::function<void()> action);
 // Runs an action each time the program sleeps or waits, after the clock has moved.
 void onEveryStep(std::function<void()> action);

@@ -48,7 +48,6 @@ struct State {
     std::uint32_t clockAtCalendarBase = 0;
     Size screen{1280, 1024};
     Rect work{0, 0, 1280, 1024};
-    int bitsPerPixel = 32;
     std::vector<Scheduled> scheduled;
     std::uint64_t scheduledCount = 0;
     std::vector<std::function<void()>> everyStep;
@@ -140,10 +139,9 @@ void setClock(std::uint32_t ms, std::int64_t calendarSeconds) {
     state().clockAtCalendarBase = ms;
 }
 
-void setDisplay(Size screen, Rect workArea, int bitsPerPixel) {
+void setDisplay(Size screen, Rect workArea) {
     state().screen = screen;
     state().work = workArea;
-    state().bitsPerPixel = bitsPerPixel;
 }
 
 void at(std::uint32_t timeMs, std::function<void()> action) {
@@ -390,9 +388,6 @@ Rect workArea() {
 }
 Size screenSize() {
     return state().screen;
-}
-int bitsPerPixel() {
-    return state().bitsPerPixel;
 }
 
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {

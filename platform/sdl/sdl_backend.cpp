@@ -407,12 +407,6 @@ Size screenSize() {
     return {mode.w, mode.h};
 }
 
-int bitsPerPixel() {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
-    return SDL_BYTESPERPIXEL(mode.format) * 8;
-}
-
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {
     Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
     if ((flags & 0xF0) == 0x10)

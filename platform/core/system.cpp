@@ -44,9 +44,6 @@ void shutdown() {
 std::uint32_t clockMs() {
     return backend::clockMs();
 }
-std::uint32_t tickCount() {
-    return backend::clockMs();
-}
 void sleepMs(std::uint32_t ms) {
     backend::sleepMs(ms);
 }

@@ -278,7 +278,7 @@ void updateWindow(Window* window) {
 void invalidateRect(Window* window, const Rect* rect, bool erase) {
     if (!isWindow(window)) return;
     const Rect client = getClientRect(window);
-    const Rect area = rect ? core::intersect(*rect, client) : client;
+    const Rect area = rect ? intersect(*rect, client) : client;
     if (area.empty()) return;
     window->invalid = core::unite(window->invalid, area);
     window->eraseNeeded = window->eraseNeeded || erase;

@@ -13,7 +13,6 @@
 
 namespace platform {
 struct Window;
-struct Icon;
 } // namespace platform
 
 namespace platform::backend {
@@ -44,7 +43,14 @@ struct Event {
 bool open();
 void close();
 
-// Top-level windows. owner is a window kept below this one (dialogs), or nullptr.
+// An icon's pixels: blue, green, red, alpha; colour premultiplied; top row first.
+struct IconPixels {
+    int width = 0, height = 0;
+    std::span<const std::uint8_t> pixels;
+};
+
+// Top-level windows. owner is a window kept below this one (dialogs), or nullptr; it is fixed
+// for the window's life, and the core destroys owned windows before their owner.
 NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
                            NativeWindow* owner);
 void destroyWindow(NativeWindow* native);
@@ -53,7 +59,7 @@ void minimizeWindow(NativeWindow* native);
 void moveWindow(NativeWindow* native, Point screenPosition);
 Point windowPosition(NativeWindow* native);
 void setWindowTitle(NativeWindow* native, const char* title);
-void setWindowIcon(NativeWindow* native, const Icon* icon);
+void setWindowIcon(NativeWindow* native, const IconPixels& icon);
 // nullptr: rectangular. The region is in window coordinates.
 bool setWindowShape(NativeWindow* native, const Region* shape);
 // The window's pixels: 4 bytes a pixel, blue, green, red, unused; valid until the window goes.

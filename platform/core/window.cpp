@@ -3,6 +3,7 @@
 #include "platform/core/window_internal.h"
 
 #include "platform/core/dc.h"
+#include "platform/core/icon.h"
 #include "platform/gdi.h"
 
 #include <algorithm>
@@ -189,7 +190,8 @@ Window* createOwnedWindow(const char* className, const char* title, std::uint32_
             unlinkAndFree(window);
             return nullptr;
         }
-        backend::setWindowIcon(window->native, window->icon);
+        if (const Icon* icon = window->icon)
+            backend::setWindowIcon(window->native, {icon->width, icon->height, icon->pixels});
         liveTopLevel().push_back(window);
     }
 

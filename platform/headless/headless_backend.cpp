@@ -2,7 +2,6 @@
 #include "platform/headless/headless.h"
 
 #include "platform/core/backend.h"
-#include "platform/core/icon.h"
 #include "platform/core/window_internal.h"
 
 #include <algorithm>
@@ -309,8 +308,8 @@ Point windowPosition(NativeWindow* native) {
 void setWindowTitle(NativeWindow* native, const char* title) {
     native->title = title;
 }
-void setWindowIcon(NativeWindow* native, const Icon* icon) {
-    native->hasIcon = icon != nullptr;
+void setWindowIcon(NativeWindow* native, const IconPixels&) {
+    native->hasIcon = true;
 }
 
 bool setWindowShape(NativeWindow* native, const Region* shape) {

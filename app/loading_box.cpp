@@ -46,13 +46,13 @@ platform::LResult loadingBoxProc(platform::Window* dialog, std::uint32_t message
 
 platform::Window* showLoadingBox(void*, platform::Window* owner, int templateId,
                                  int iconControlId) {
-    loadingBox.openedAt = platform::tickCount();
+    loadingBox.openedAt = platform::clockMs();
     loadingBox.iconControlId = iconControlId;
     return platform::createDialog(templateId, owner, loadingBoxProc, 0);
 }
 
 void closeLoadingBox(platform::Window* dialog) {
-    const std::uint32_t shown = platform::tickCount() - loadingBox.openedAt;
+    const std::uint32_t shown = platform::clockMs() - loadingBox.openedAt;
     if (shown < kMinimumShowMs) platform::sleepMs(kMinimumShowMs - shown);
     platform::destroyWindow(dialog);
 }

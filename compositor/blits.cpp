@@ -51,8 +51,8 @@ bool placePiece(Piece& piece, int dx, int dy, int sx, int sy, int w, int h) {
     const platform::Rect imageExtent{x - sx, y - sy, x - sx + piece.image->width,
                                      y - sy + piece.image->height};
     platform::Rect& d = piece.destination;
-    if (!intersectRect(&d, wanted, drawState.drawClip) || !intersectRect(&d, d, imageExtent))
-        return false;
+    d = platform::intersect(platform::intersect(wanted, drawState.drawClip), imageExtent);
+    if (d.empty()) return false;
     piece.sx = sx + (d.left - x);
     piece.sy = sy + (d.top - y);
     return true;
@@ -78,20 +78,13 @@ void tileBand(const Image& image, const platform::Rect& d, int y, int bandHeight
 
 } // namespace
 
-bool intersectRect(platform::Rect* out, const platform::Rect& a, const platform::Rect& b) {
-    const platform::Rect r{std::max(a.left, b.left), std::max(a.top, b.top),
-                           std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    *out = r;
-    return !r.empty();
-}
-
 bool beginDraw(int originX, int originY, const platform::Rect& clip) {
     drawState.originX = originX;
     drawState.originY = originY;
     drawState.skipDrawing = true;
-    platform::Rect r;
-    if (intersectRect(&r, {0, 0, backBufferView.width, backBufferView.height}, clip) &&
-        dirtyBounds(r, &drawState.drawClip)) {
+    const platform::Rect r =
+        platform::intersect({0, 0, backBufferView.width, backBufferView.height}, clip);
+    if (!r.empty() && dirtyBounds(r, &drawState.drawClip)) {
         drawState.skipDrawing = false;
         return true;
     }
@@ -115,16 +108,14 @@ void blitTiled(const Image& image, int dx, int dy, int w, int h, int sx, int sy,
                int tileHeight) {
     if (drawState.skipDrawing) return;
     // A tile reaching outside the image is cut to it; an empty tile would never advance.
-    platform::Rect tile;
-    if (sx < 0 || sy < 0 ||
-        !intersectRect(&tile, {sx, sy, sx + tileWidth, sy + tileHeight},
-                       {0, 0, image.width, image.height}))
-        return;
+    const platform::Rect tile = platform::intersect({sx, sy, sx + tileWidth, sy + tileHeight},
+                                                    {0, 0, image.width, image.height});
+    if (sx < 0 || sy < 0 || tile.empty()) return;
     tileWidth = tile.width();
     tileHeight = tile.height();
     const int x = dx + drawState.originX, y0 = dy + drawState.originY;
-    platform::Rect d;
-    if (!intersectRect(&d, {x, y0, x + w, y0 + h}, drawState.drawClip)) return;
+    const platform::Rect d = platform::intersect({x, y0, x + w, y0 + h}, drawState.drawClip);
+    if (d.empty()) return;
     // The tiles stay anchored at the uncut corner, which the cut only ever moves right or down.
     const int phaseX = (d.left - x) % tileWidth, phaseY = (d.top - y0) % tileHeight;
     int bandHeight = tileHeight - phaseY, sourceY = sy + phaseY;

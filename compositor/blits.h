@@ -20,6 +20,3 @@ void blitShadow(const Image& mask, int dx, int dy, int sx, int sy, int w, int h)
 // the tiles laid from (dx, dy) whatever part of the area is dirty.
 void blitTiled(const Image& image, int dx, int dy, int w, int h, int sx, int sy, int tileWidth,
                int tileHeight);
-
-// out = a ∩ b; false when that is empty (out is then meaningless). out may alias a or b.
-bool intersectRect(platform::Rect* out, const platform::Rect& a, const platform::Rect& b);

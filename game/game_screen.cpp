@@ -163,7 +163,7 @@ void GameScreen::onTick(std::int32_t) {
 }
 
 void GameScreen::startNewGame() {
-    gameStartTick = platform::tickCount();
+    gameStartTick = platform::clockMs();
     puzzleNewGame();
     completed = false;
     setAllDirty();

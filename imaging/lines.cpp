@@ -26,25 +26,28 @@ std::int32_t roundAwayFromZero(float value) {
     return static_cast<std::int32_t>(rounded < kLow ? kLow : rounded > kHigh ? kHigh : rounded);
 }
 
-// Moves the end point (x, y) onto the edge that the first set bit of code (in the order above,
-// below, right, left) names, along the segment's slope. A vertical segment has an infinite
-// slope, which keeps x on the top and bottom edges.
-void moveOntoEdge(std::int32_t& x, std::int32_t& y, int code, const LineSegment& segment,
-                  const LineBounds& bounds) {
+struct ClippedEnd {
+    std::int32_t x, y;
+};
+
+// Where the segment meets the edge that the first set bit of code (in the order above, below,
+// right, left) names, reckoned from the segment's first end point whichever end moves: the
+// skin's lines were clipped that way, and reckoning from the moving end lands a pixel away now
+// and then. A vertical segment has an infinite slope, which keeps x on the top and bottom edges.
+ClippedEnd pointOnEdge(int code, const LineSegment& segment, const LineBounds& bounds) {
     const auto slope = static_cast<float>(double(std::int64_t(segment.y1) - segment.y0) /
                                           double(std::int64_t(segment.x1) - segment.x0));
-    float newX, newY;
+    float x, y;
     if (code & (kAbove | kBelow)) {
         const std::int32_t edge = (code & kAbove) ? bounds.top : bounds.bottom;
-        newX = static_cast<float>(x + (double(edge) - y) / slope);
-        newY = static_cast<float>(edge);
+        x = static_cast<float>(segment.x0 + (double(edge) - segment.y0) / slope);
+        y = static_cast<float>(edge);
     } else {
         const std::int32_t edge = (code & kRightOf) ? bounds.right : bounds.left;
-        newY = static_cast<float>(y + (double(edge) - x) * slope);
-        newX = static_cast<float>(edge);
+        y = static_cast<float>(segment.y0 + (double(edge) - segment.x0) * slope);
+        x = static_cast<float>(edge);
     }
-    x = roundAwayFromZero(newX);
-    y = roundAwayFromZero(newY);
+    return {roundAwayFromZero(x), roundAwayFromZero(y)};
 }
 
 } // namespace
@@ -56,10 +59,14 @@ bool clipLine(LineSegment& out, const LineSegment& segment, const LineBounds& bo
     out = segment;
     while (c0 | c1) {
         if (c0) {
-            moveOntoEdge(out.x0, out.y0, c0, out, bounds);
+            const ClippedEnd end = pointOnEdge(c0, out, bounds);
+            out.x0 = end.x;
+            out.y0 = end.y;
             c0 = outcode(out.x0, out.y0, bounds);
         } else {
-            moveOntoEdge(out.x1, out.y1, c1, out, bounds);
+            const ClippedEnd end = pointOnEdge(c1, out, bounds);
+            out.x1 = end.x;
+            out.y1 = end.y;
             c1 = outcode(out.x1, out.y1, bounds);
         }
         if (c0 & c1) return false;

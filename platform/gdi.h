@@ -29,8 +29,6 @@ Dc* createMemoryDc();
 void deleteDc(Dc* dc);
 // Returns the previously selected bitmap (nullptr for a new context).
 Bitmap* selectBitmap(Dc* dc, Bitmap* bitmap);
-// The bits per pixel of the screen as a device context would report them.
-int screenBitsPerPixel();
 
 // Clipping: drawing stays inside the region (in the context's logical coordinates) and the
 // context's own bounds. nullopt removes the clip.
@@ -79,7 +77,7 @@ void lineTo(Dc* dc, int x, int y);
 
 enum : int { kPitchVariable = 0x2, kFamilySwiss = 0x20 };
 
-struct FontSpec {
+struct FontRequest {
     // Negative: the em size in pixels. Positive: the cell height (ascent plus descent) in
     // pixels. Zero: a default size.
     int height = 0;
@@ -89,7 +87,7 @@ struct FontSpec {
     const char* face = nullptr; // nullptr or "": a face chosen by pitch and family
 };
 // Faces are found by fontconfig; "Arial" resolves to a metric-compatible face.
-Font* createFont(const FontSpec& spec);
+Font* createFont(const FontRequest& request);
 void deleteFont(Font* font);
 // Returns the previous font; a new context holds the default font.
 Font* selectFont(Dc* dc, Font* font);

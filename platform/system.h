@@ -15,8 +15,6 @@ namespace platform {
 
 // Milliseconds since an arbitrary start; wraps around at 2^32.
 std::uint32_t clockMs();
-// The same clock, as the tick count that time stamps compare with.
-std::uint32_t tickCount();
 // Gives up the processor for at least ms milliseconds; 0 only yields.
 void sleepMs(std::uint32_t ms);
 // Seconds since 1970-01-01 UTC.

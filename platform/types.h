@@ -1,6 +1,7 @@
 // Plain value types shared by every part of the platform layer's interface.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -21,6 +22,13 @@ struct Rect {
     }
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
+
+// a ∩ b; empty (all zero) when they do not meet.
+constexpr Rect intersect(const Rect& a, const Rect& b) {
+    const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return r.empty() ? Rect{} : r;
+}
 
 struct Point {
     std::int32_t x = 0, y = 0;

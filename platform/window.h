@@ -131,13 +131,11 @@ LResult dispatchMessage(const Message& message);
 void waitMessage();
 
 void showWindow(Window* window, int command);
-bool isWindowVisible(const Window* window);
 bool isMinimized(const Window* window);
 // Sends kMsgPaint at once if the window has an invalid area.
 void updateWindow(Window* window);
 // rect in client coordinates; nullptr for the whole client area.
 void invalidateRect(Window* window, const Rect* rect, bool erase);
-void validateRect(Window* window, const Rect* rect);
 Dc* beginPaint(Window* window, PaintInfo& info);
 void endPaint(Window* window, const PaintInfo& info);
 // A device context drawing into the window's client area; what is drawn reaches the screen
@@ -164,11 +162,9 @@ int getWindowText(const Window* window, char* buffer, int size);
 Window* getParent(const Window* window);
 int getWindowId(const Window* window);
 Window* getDialogItem(const Window* dialog, int id);
-std::uint32_t getWindowStyle(const Window* window);
 void setWindowData(Window* window, void* data);
 void* getWindowData(const Window* window);
 void enableWindow(Window* window, bool enable);
-bool isWindowEnabled(const Window* window);
 
 // Shapes a top-level window: pixels outside the region are not part of it, and neither see
 // nor take input. nullopt makes it rectangular again. The region is in window coordinates.

@@ -13,7 +13,6 @@
 
 namespace platform {
 struct Window;
-struct Icon;
 } // namespace platform
 
 namespace platform::backend {
@@ -38,14 +37,20 @@ struct Event {
     Window* window = nullptr; // the core window the event belongs to
     Point position;           // pointer position in that window's coordinates
     int button = 0;           // 1 left, 2 right
-    bool doubleClick = false;
     std::uint32_t musicPlay = 0;
 };
 
 bool open();
 void close();
 
-// Top-level windows. owner is a window kept below this one (dialogs), or nullptr.
+// An icon's pixels: blue, green, red, alpha; colour premultiplied; top row first.
+struct IconPixels {
+    int width = 0, height = 0;
+    std::span<const std::uint8_t> pixels;
+};
+
+// Top-level windows. owner is a window kept below this one (dialogs), or nullptr; it is fixed
+// for the window's life, and the core destroys owned windows before their owner.
 NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
                            NativeWindow* owner);
 void destroyWindow(NativeWindow* native);
@@ -54,7 +59,7 @@ void minimizeWindow(NativeWindow* native);
 void moveWindow(NativeWindow* native, Point screenPosition);
 Point windowPosition(NativeWindow* native);
 void setWindowTitle(NativeWindow* native, const char* title);
-void setWindowIcon(NativeWindow* native, const Icon* icon);
+void setWindowIcon(NativeWindow* native, const IconPixels& icon);
 // nullptr: rectangular. The region is in window coordinates.
 bool setWindowShape(NativeWindow* native, const Region* shape);
 // The window's pixels: 4 bytes a pixel, blue, green, red, unused; valid until the window goes.
@@ -75,7 +80,6 @@ std::int64_t calendarSeconds();
 
 Rect workArea();
 Size screenSize();
-int bitsPerPixel();
 
 // Shows a message box with no owner and waits for it to be dismissed.
 void messageBox(const char* text, const char* caption, std::uint32_t flags);

@@ -30,12 +30,6 @@ struct Pen {
 
 namespace core {
 
-Rect intersect(const Rect& a, const Rect& b) {
-    const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    return r.empty() ? Rect{} : r;
-}
-
 Rect unite(const Rect& a, const Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -187,7 +181,7 @@ void stretchBlt(Dc* dst, int x, int y, int width, int height, Dc* src, int srcX,
                 int srcWidth, int srcHeight) {
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || !src->surface.valid())
         return;
-    const Rect readable = core::intersect(src->bounds, src->surface.bounds());
+    const Rect readable = intersect(src->bounds, src->surface.bounds());
     forEachDestinationPixel(
         dst, {x, y, x + width, y + height}, [&](std::uint8_t* p, int dx, int dy) {
             // The source pixel under the destination pixel's centre.
@@ -208,7 +202,7 @@ void fillRect(Dc* dc, const Rect& rect, const Brush* brush) {
 void drawDib(Dc* dst, int x, int y, int width, int height, const std::uint8_t* bits, int dibWidth,
              int dibHeight, int rowBytes, int srcX, int srcY) {
     const Rect source =
-        core::intersect({srcX, srcY, srcX + width, srcY + height}, {0, 0, dibWidth, dibHeight});
+        intersect({srcX, srcY, srcX + width, srcY + height}, {0, 0, dibWidth, dibHeight});
     if (source.empty()) return;
     const int shiftX = source.left - srcX, shiftY = source.top - srcY;
     const Rect logical{x + shiftX, y + shiftY, x + shiftX + source.width(),

@@ -45,17 +45,17 @@ struct FaceFile {
 // "MS Sans Serif") or a bare sans-serif family falls back to a face metric-compatible with
 // Arial, so text is as wide as layouts made on Windows expect, then to any sans-serif: the only
 // family the program asks for.
-std::optional<FaceFile> matchFace(const FontSpec& spec) {
+std::optional<FaceFile> matchFace(const FontRequest& request) {
     static const bool ready = FcInit();
     if (!ready) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
-    if (spec.face && *spec.face)
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.face));
+    if (request.face && *request.face)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face));
     for (const char* fallback : {"Arial", "sans-serif"})
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fallback));
     FcPatternAddInteger(pattern, FC_WEIGHT,
-                        spec.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+                        request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -154,13 +154,13 @@ core::Glyph renderGlyph(FT_Face face, char32_t character) {
 } // namespace
 
 // A font that finds no usable face still exists: it measures nothing and draws nothing.
-Font* createFont(const FontSpec& spec) {
+Font* createFont(const FontRequest& request) {
     auto font = new Font;
-    const std::optional<FaceFile> file = matchFace(spec);
+    const std::optional<FaceFile> file = matchFace(request);
     font->face = file ? openFace(*file) : nullptr;
     if (!font->face) return font;
     const DesignCell cell = designCell(font->face);
-    const double em = emPixels(spec.height, font->face, cell);
+    const double em = emPixels(request.height, font->face, cell);
     if (FT_Set_Char_Size(font->face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) {
         FT_Done_Face(font->face);
         font->face = nullptr;

@@ -67,7 +67,6 @@ std::uint32_t mouseMessage(const backend::Event& event) {
     if (event.type == backend::EventType::MouseMove) return kMsgMouseMove;
     const bool down = event.type == backend::EventType::ButtonDown;
     if (event.button == 2) return down ? kMsgRightButtonDown : kMsgRightButtonUp;
-    if (down && event.doubleClick) return kMsgLeftButtonDoubleClick;
     return down ? kMsgLeftButtonDown : kMsgLeftButtonUp;
 }
 

@@ -22,8 +22,6 @@ struct Surface {
     bool valid() const { return pixels != nullptr && width > 0 && height > 0; }
 };
 
-// a ∩ b; empty (all zero) when they do not meet.
-Rect intersect(const Rect& a, const Rect& b);
 // The smallest rectangle holding both; an empty one counts as nothing.
 Rect unite(const Rect& a, const Rect& b);
 

@@ -44,9 +44,6 @@ void shutdown() {
 std::uint32_t clockMs() {
     return backend::clockMs();
 }
-std::uint32_t tickCount() {
-    return backend::clockMs();
-}
 void sleepMs(std::uint32_t ms) {
     backend::sleepMs(ms);
 }
@@ -140,9 +137,6 @@ Rect workArea() {
 }
 Size screenSize() {
     return backend::screenSize();
-}
-int screenBitsPerPixel() {
-    return backend::bitsPerPixel();
 }
 
 int messageBox(Window*, const char* text, const char* caption, std::uint32_t flags) {

@@ -218,7 +218,7 @@ class LinePainter {
 
   private:
     void fill(const Rect& logical, ColourRef colour) {
-        core::forEachClipped(dc_, core::intersect(logical, clip_), [&](const Rect& part) {
+        core::forEachClipped(dc_, intersect(logical, clip_), [&](const Rect& part) {
             for (int y = part.top; y < part.bottom; ++y)
                 for (int x = part.left; x < part.right; ++x)
                     core::writePixel(dc_.surface.at(x, y), colour);
@@ -228,7 +228,7 @@ class LinePainter {
     void blend(const core::Glyph& glyph, int left, int top) {
         const Rect box{left, top, left + glyph.width, top + glyph.height};
         const int columnShift = left + dc_.origin.x, rowShift = top + dc_.origin.y;
-        core::forEachClipped(dc_, core::intersect(box, clip_), [&](const Rect& part) {
+        core::forEachClipped(dc_, intersect(box, clip_), [&](const Rect& part) {
             for (int y = part.top; y < part.bottom; ++y) {
                 const std::uint8_t* coverage =
                     glyph.coverage.data() + std::size_t(y - rowShift) * glyph.width;

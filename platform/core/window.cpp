@@ -3,6 +3,7 @@
 #include "platform/core/window_internal.h"
 
 #include "platform/core/dc.h"
+#include "platform/core/icon.h"
 #include "platform/gdi.h"
 
 #include <algorithm>
@@ -190,7 +191,8 @@ Window* createOwnedWindow(const char* className, const char* title, std::uint32_
             unlinkAndFree(window);
             return nullptr;
         }
-        backend::setWindowIcon(window->native, window->icon);
+        if (const Icon* icon = window->icon)
+            backend::setWindowIcon(window->native, {icon->width, icon->height, icon->pixels});
         liveTopLevel().push_back(window);
     }
 
@@ -266,10 +268,6 @@ void showWindow(Window* window, int command) {
     }
 }
 
-bool isWindowVisible(const Window* window) {
-    return isWindow(window) && core::isShownOnScreen(window);
-}
-
 bool isMinimized(const Window* window) {
     return isWindow(window) &&
            (core::topLevelOf(const_cast<Window*>(window))->style & kStyleMinimized);
@@ -283,20 +281,10 @@ void updateWindow(Window* window) {
 void invalidateRect(Window* window, const Rect* rect, bool erase) {
     if (!isWindow(window)) return;
     const Rect client = getClientRect(window);
-    const Rect area = rect ? core::intersect(*rect, client) : client;
+    const Rect area = rect ? intersect(*rect, client) : client;
     if (area.empty()) return;
     window->invalid = core::unite(window->invalid, area);
     window->eraseNeeded = window->eraseNeeded || erase;
-}
-
-void validateRect(Window* window, const Rect* rect) {
-    if (!isWindow(window)) return;
-    // The invalid area is kept as one rectangle: validating part of it keeps all of it, except
-    // when the part covers it.
-    if (!rect || core::intersect(*rect, window->invalid) == window->invalid) {
-        window->invalid = {};
-        window->eraseNeeded = false;
-    }
 }
 
 Dc* beginPaint(Window* window, PaintInfo& info) {
@@ -413,10 +401,6 @@ Window* getDialogItem(const Window* dialog, int id) {
     return nullptr;
 }
 
-std::uint32_t getWindowStyle(const Window* window) {
-    return isWindow(window) ? window->style : 0;
-}
-
 void setWindowData(Window* window, void* data) {
     if (isWindow(window)) window->data = data;
 }
@@ -431,10 +415,6 @@ void enableWindow(Window* window, bool enable) {
         window->style &= ~kStyleDisabled;
     else
         window->style |= kStyleDisabled;
-}
-
-bool isWindowEnabled(const Window* window) {
-    return isWindow(window) && !(window->style & kStyleDisabled);
 }
 
 bool setWindowRegion(Window* window, std::optional<Region> region, bool redraw) {

@@ -32,7 +32,7 @@ std::uint32_t now();
 void reset();
 // Sets the clock and the calendar before the program starts.
 void setClock(std::uint32_t ms, std::int64_t calendarSeconds = 1700000000);
-void setDisplay(Size screen, Rect workArea, int bitsPerPixel = 32);
+void setDisplay(Size screen, Rect workArea);
 void at(std::uint32_t timeMs, std::function<void()> action);
 // Runs an action each time the program sleeps or waits, after the clock has moved.
 void onEveryStep(std::function<void()> action);
@@ -43,6 +43,9 @@ void onEveryStep(std::function<void()> action);
 void movePointer(Window* topLevel, Point position);
 void pressButton(Window* topLevel, Point position, int button = 1);
 void releaseButton(Window* topLevel, Point position, int button = 1);
+// Two quick clicks, which a desktop takes for a double-click: the pointer moves to first and the
+// button goes down and up there now, then the same at second gapMs later.
+void clickPair(Window* topLevel, Point first, Point second, std::uint32_t gapMs, int button = 1);
 // A window that is shown takes the focus by itself; nullptr: another application takes it.
 void setFocus(Window* topLevel);
 void requestClose(Window* topLevel);

@@ -2,7 +2,6 @@
 #include "platform/headless/headless.h"
 
 #include "platform/core/backend.h"
-#include "platform/core/icon.h"
 #include "platform/core/window_internal.h"
 
 #include <algorithm>
@@ -48,7 +47,6 @@ struct State {
     std::uint32_t clockAtCalendarBase = 0;
     Size screen{1280, 1024};
     Rect work{0, 0, 1280, 1024};
-    int bitsPerPixel = 32;
     std::vector<Scheduled> scheduled;
     std::uint64_t scheduledCount = 0;
     std::vector<std::function<void()>> everyStep;
@@ -149,10 +147,9 @@ void reset() {
     s = std::move(fresh);
 }
 
-void setDisplay(Size screen, Rect workArea, int bitsPerPixel) {
+void setDisplay(Size screen, Rect workArea) {
     state().screen = screen;
     state().work = workArea;
-    state().bitsPerPixel = bitsPerPixel;
 }
 
 void at(std::uint32_t timeMs, std::function<void()> action) {
@@ -171,6 +168,17 @@ void pressButton(Window* topLevel, Point position, int button) {
 }
 void releaseButton(Window* topLevel, Point position, int button) {
     pointerEvent(topLevel, position, EventType::ButtonUp, button);
+}
+
+void clickPair(Window* topLevel, Point first, Point second, std::uint32_t gapMs, int button) {
+    movePointer(topLevel, first);
+    pressButton(topLevel, first, button);
+    releaseButton(topLevel, first, button);
+    at(now() + gapMs, [topLevel, second, button] {
+        movePointer(topLevel, second);
+        pressButton(topLevel, second, button);
+        releaseButton(topLevel, second, button);
+    });
 }
 
 void setFocus(Window* topLevel) {
@@ -309,8 +317,8 @@ Point windowPosition(NativeWindow* native) {
 void setWindowTitle(NativeWindow* native, const char* title) {
     native->title = title;
 }
-void setWindowIcon(NativeWindow* native, const Icon* icon) {
-    native->hasIcon = icon != nullptr;
+void setWindowIcon(NativeWindow* native, const IconPixels&) {
+    native->hasIcon = true;
 }
 
 bool setWindowShape(NativeWindow* native, const Region* shape) {
@@ -388,9 +396,6 @@ Rect workArea() {
 }
 Size screenSize() {
     return state().screen;
-}
-int bitsPerPixel() {
-    return state().bitsPerPixel;
 }
 
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {

@@ -2,13 +2,11 @@
 // placed), the real clock, the display's bounds, SDL's message boxes and SDL_mixer's audio.
 #include "platform/core/backend.h"
 
-#include "platform/core/icon.h"
-#include "platform/core/window_internal.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_shape.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@ struct NativeWindow {
     SDL_Surface* pixels = nullptr; // our copy of the window's contents, XRGB8888
     Point position;
     bool shaped = false;
+    bool owned = false; // made with an owner: a dialog, never the main window
 };
 
 namespace {
@@ -43,7 +42,7 @@ NativeWindow* findNative(Uint32 windowId) {
 // The first window without an owner: the one a request to quit closes.
 NativeWindow* mainWindow() {
     for (const auto& native : windows())
-        if (!native->window->owner) return native.get();
+        if (!native->owned) return native.get();
     return nullptr;
 }
 
@@ -104,10 +103,11 @@ bool translatePointerEvent(const SDL_Event& sdl, Event& event) {
         return true;
     }
     if (sdl.button.button != SDL_BUTTON_LEFT && sdl.button.button != SDL_BUTTON_RIGHT) return false;
+    // SDL's click count is left unread: the game's windows never asked for double-clicks, so
+    // the second of two quick presses is a press like the first.
     event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::ButtonDown : EventType::ButtonUp;
     event.position = {sdl.button.x, sdl.button.y};
     event.button = sdl.button.button == SDL_BUTTON_LEFT ? 1 : 2;
-    event.doubleClick = sdl.button.clicks == 2 && event.type == EventType::ButtonDown;
     return true;
 }
 
@@ -200,7 +200,7 @@ bool translate(const SDL_Event& sdl, Event& event) {
     }
 }
 
-SDL_Surface* iconSurface(const Icon& icon) {
+SDL_Surface* iconSurface(const IconPixels& icon) {
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return nullptr;
@@ -248,6 +248,7 @@ NativeWindow* createWindow(Window* window, const char* title, const Rect& screen
     auto native = std::make_unique<NativeWindow>();
     native->window = window;
     native->position = {screenRect.left, screenRect.top};
+    native->owned = owner != nullptr;
     // Only a window made as shaped can be shaped later; where that is impossible (Wayland)
     // the window stays rectangular.
     native->sdl = owner ? nullptr
@@ -306,9 +307,8 @@ void setWindowTitle(NativeWindow* native, const char* title) {
     SDL_SetWindowTitle(native->sdl, title);
 }
 
-void setWindowIcon(NativeWindow* native, const Icon* icon) {
-    if (!icon) return;
-    if (SDL_Surface* surface = iconSurface(*icon)) {
+void setWindowIcon(NativeWindow* native, const IconPixels& icon) {
+    if (SDL_Surface* surface = iconSurface(icon)) {
         SDL_SetWindowIcon(native->sdl, surface);
         SDL_FreeSurface(surface);
     }
@@ -404,12 +404,6 @@ Size screenSize() {
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {1024, 768};
     return {mode.w, mode.h};
-}
-
-int bitsPerPixel() {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
-    return SDL_BYTESPERPIXEL(mode.format) * 8;
 }
 
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {

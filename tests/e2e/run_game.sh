@@ -128,6 +128,22 @@ board_rectangle() { # window id
     echo $((x + (cw - bw - 216) / 2 + 200)) $((y + 29 + (ch - bh - 32) / 2 + 16)) "$bw" "$bh"
 }
 
+# Starts the bundled sample title and waits until its board is painted; sets id, the board's
+# rectangle bx by bw bh and its tile size tw th (four columns, three rows).
+start_sample() {
+    cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "Picture Puzzle - Coffee Break")
+    read -r bx by bw bh < <(board_rectangle "$id")
+    # The band, 16 + 29 pixels above the board, is painted once the loading box has gone.
+    for _ in $(seq 100); do
+        [[ $(pixel $((bx + 100)) $((by - 16 - 15))) != 000000 ]] && break
+        sleep 0.1
+    done
+    tw=$((bw / 4))
+    th=$((bh / 3))
+}
+
 # Counts the cells that show their own part of a picture scaled to the board. The inset skips
 # the tiles' shaded edges; a cell from elsewhere in the picture differs by far more.
 cells_at_home() { # screenshot picture board-x board-y tile-width tile-height columns rows
@@ -191,17 +207,7 @@ window-shows-centred)
 play-sample)
     # The bundled sample title, played: the picture, the scramble, one slide.
     keep_on_failure=1
-    cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
-    start_game "$work/title" "$game"
-    id=$(wait_for_window "Picture Puzzle - Coffee Break")
-    read -r bx by bw bh < <(board_rectangle "$id")
-    # The band, 16 + 29 pixels above the board, is painted once the loading box has gone.
-    for _ in $(seq 100); do
-        [[ $(pixel $((bx + 100)) $((by - 16 - 15))) != 000000 ]] && break
-        sleep 0.1
-    done
-    tw=$((bw / 4))
-    th=$((bh / 3))
+    start_sample
     convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
     import -window root "$work/start.png"
     # Every tile at home; the twelfth cell is the blank.
@@ -311,6 +317,44 @@ missing-codec)
     wait_for_exit
     [[ $exit_code == 1 ]] || fail "exit code is $exit_code, not 1"
     grep -q "DllImage.dll not found" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
+    ;;
+quick-second-press)
+    # Two presses 0.35 s and 8 pixels apart, which SDL takes for a double-click, both slide
+    # tiles. The first, 4 pixels inside the tile two cells from the blank in its row, slides
+    # that tile and the one between; after the glide (about 150 ms) the second, 4 pixels across
+    # the border, slides the first tile back. The blank then lies between its old cell and the
+    # cell the first press freed, so a lost press of either kind shows. (xdotool's click --repeat
+    # would press twice at one point, which the first press always leaves blank.)
+    keep_on_failure=1
+    start_sample
+    sleep 7 # the hold and the scramble
+    import -window root "$work/scrambled.png"
+    read -r blank_col row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
+    if ((blank_col >= 2)); then
+        far_col=$((blank_col - 2))
+        border=$((bx + (far_col + 1) * tw))
+        inward=-4
+    else
+        far_col=$((blank_col + 2))
+        border=$((bx + far_col * tw))
+        inward=4
+    fi
+    near_col=$(((far_col + blank_col) / 2))
+    row_y=$((by + row * th + th / 2))
+    xdotool mousemove $((border + inward)) "$row_y" click 1 sleep 0.35 \
+        mousemove $((border - inward)) "$row_y" click 1
+    sleep 1
+    import -window root "$work/pressed.png"
+    blue_at() { blueness "$work/pressed.png" $((bx + $1 * tw + tw / 2)) "$row_y"; }
+    (($(blue_at "$far_col") <= 40)) ||
+        fail "the second press was lost: the blank is at ($far_col, $row); see $work/pressed.png"
+    (($(blue_at "$blank_col") <= 40)) ||
+        fail "no press counted: the blank is still at ($blank_col, $row); see $work/pressed.png"
+    (($(blue_at "$near_col") > 40)) ||
+        fail "the blank is not at ($near_col, $row); see $work/scrambled.png and $work/pressed.png"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -293,6 +293,58 @@ TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
     EXPECT_EQ(differing, 0);
 }
 
+// What the board looked like around a quick pair of presses.
+struct PressPairRun {
+    bool pressed = false;
+    Cells before{}, slid{}, between{}, after{};
+    bool movingBetween = true, solvedBetween = false;
+};
+
+TEST_F(WholeGame, BothPressesOfAQuickPairReachTheBoard) {
+    // The first press, a few pixels inside a tile beside the blank, slides it into the blank;
+    // the second, once the glide is over but well within a desktop's double-click time, a few
+    // pixels across the border, slides it back.
+    constexpr std::uint32_t kGapMs = 300;
+    auto run = std::make_shared<PressPairRun>();
+    headless::onEveryStep([run] {
+        const PuzzleBoard* board = puzzleBoard();
+        if (run->pressed || !board || board->phase() != BoardPhase::Playing || board->anyMoving())
+            return;
+        run->pressed = true;
+        run->before = run->slid = cellsOf(*board);
+        const CellCoords blank = board->findBlank();
+        const int column = blank.column > 0 ? blank.column - 1 : blank.column + 1;
+        std::swap(run->slid[board->cellIndex(blank.column, blank.row)],
+                  run->slid[board->cellIndex(column, blank.row)]);
+        const int tileWidth = board->tileShape().width, tileHeight = board->tileShape().height;
+        const int border = screenLayout.boardX + std::max(column, blank.column) * tileWidth;
+        const int towardTile = column < blank.column ? -1 : 1;
+        const int y = screenLayout.boardY + blank.row * tileHeight + tileHeight / 2;
+        const std::uint32_t start = headless::now();
+        headless::clickPair(frame(), onFrame(border + 3 * towardTile, y),
+                            onFrame(border - 3 * towardTile, y), kGapMs);
+        headless::at(start + kGapMs - 1, [run] {
+            run->between = cellsOf(*puzzleBoard());
+            run->movingBetween = puzzleBoard()->anyMoving();
+            run->solvedBetween = puzzleSolved();
+        });
+        headless::at(start + kGapMs + 500, [run] {
+            run->after = cellsOf(*puzzleBoard());
+            headless::requestClose(frame());
+        });
+    });
+    headless::at(600000, [run] {
+        if (!run->pressed) headless::requestClose(frame());
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
+
+    ASSERT_TRUE(run->pressed) << "the board never came to play";
+    ASSERT_FALSE(run->solvedBetween) << "the first press solved the board; press another tile";
+    EXPECT_EQ(run->between, run->slid) << "the first press did not slide the tile";
+    EXPECT_FALSE(run->movingBetween) << "the second press came during the glide";
+    EXPECT_EQ(run->after, run->before) << "the second press did not slide the tile back";
+}
+
 TEST_F(WholeGame, NewGamesMidPlayLeaveTheBackgroundMusicPlaying) {
     setBackgroundMusic("theme.ogg");
     auto phases = std::make_shared<std::vector<BoardPhase>>();

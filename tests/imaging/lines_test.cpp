@@ -84,6 +84,10 @@ TEST(Lines, ClippedEndsRoundHalfAwayFromZero) {
         // Both ends clipped, the first through two edges: the top at (-2, 0), then the left
         // at (0, 1); the second meets the right edge at y = 5.5.
         {{-4, -1, 12, 7}, {0, 0, 9, 9}, {0, 1, 9, 6}},
+        // A second end clipped twice, the bottom edge first at (233, 170), then the right one:
+        // y is taken from the first end, 14 + 20 x 0.975 = 33.5, and rounds to 34. From the
+        // moved end, 170 - 140 x 0.975 comes out a hair under 33.5 in single precision.
+        {{73, 14, 1819, 1717}, {0, 0, 93, 170}, {73, 14, 93, 34}},
     };
     for (const Case& c : cases) {
         LineSegment out{};

@@ -21,13 +21,13 @@ constexpr ColourRef kWhite = rgb(255, 255, 255);
 constexpr ColourRef kBlack = rgb(0, 0, 0);
 
 // The fonts the program creates: the message text, the dialog text and the caption buttons.
-constexpr FontSpec kMessageFont{17, 600, false, kFamilySwiss, "Arial"};
-constexpr FontSpec kDialogFont{-11, 400, false, kFamilySwiss, "MS Sans Serif"};
-constexpr FontSpec kButtonFont{-11, 400, false, kFamilySwiss, nullptr};
+constexpr FontRequest kMessageFont{17, 600, false, kFamilySwiss, "Arial"};
+constexpr FontRequest kDialogFont{-11, 400, false, kFamilySwiss, "MS Sans Serif"};
+constexpr FontRequest kButtonFont{-11, 400, false, kFamilySwiss, nullptr};
 
 using FontPtr = std::unique_ptr<Font, decltype(&deleteFont)>;
-FontPtr makeFont(const FontSpec& spec) {
-    return {createFont(spec), &deleteFont};
+FontPtr makeFont(const FontRequest& request) {
+    return {createFont(request), &deleteFont};
 }
 
 // A memory context over a white 24-bit bitmap, with the pixel reading the tests need.
@@ -106,7 +106,7 @@ TEST(FontMetrics, WindowsHeightRulesOnTheFacesFound) {
     // (0.69 em) rendered at the em asked for.
     struct Case {
         const char* name;
-        FontSpec spec;
+        FontRequest request;
         int height, ascent, descent, capRowsMin, capRowsMax;
     } cases[] = {
         {"em 11", {-11, 400, false, 0, "Arial"}, 12, 10, 2, 7, 8},
@@ -117,7 +117,7 @@ TEST(FontMetrics, WindowsHeightRulesOnTheFacesFound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas canvas(60, 40);
-        const FontPtr font = makeFont(c.spec);
+        const FontPtr font = makeFont(c.request);
         selectFont(canvas.dc(), font.get());
         const TextMetrics metrics = getTextMetrics(canvas.dc());
         EXPECT_EQ(metrics.height, c.height);

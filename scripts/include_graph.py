@@ -8,7 +8,8 @@ compositor -> the shell's small library (app/settings, app/codec_binding, app/sh
 imaging -> platform. A layer includes its own headers and those of the layers below it, never
 one above it or beside it. The image library (codec/) stands apart: it sees only its own files
 and the picture record, and only the shell's binding of it sees it. Outside platform/ and codec/
-no file includes a header of SDL, X11, FreeType, fontconfig, CUPS, cairo or the codecs.
+no file includes a header of SDL, X11, FreeType, fontconfig, CUPS, cairo or the codecs. The SDL
+backend sees the platform's core only through its seam, platform/core/backend.h.
 """
 import collections
 import pathlib
@@ -30,6 +31,7 @@ APP_LIBRARY = {"settings", "codec_binding", "shell_values"}
 # What the image library may see of the program, and who may see the library.
 CODEC_MAY_INCLUDE = {"imaging/image.h"}
 CODEC_SEEN_BY = {"app-library"}
+BACKEND_SEAM = "platform/core/backend.h"
 FOREIGN_HEADERS = re.compile(
     r"(SDL|X11/|cups/|ft2build|freetype|fontconfig/|cairo|jpeglib|png\.h|gif_lib|webp/)")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
@@ -75,6 +77,9 @@ def main():
                 if source not in ("platform", "codec") and FOREIGN_HEADERS.match(header):
                     faults.append(f"{relative}: <{header}> is reached only through platform/")
                 continue
+            if relative.startswith("platform/sdl/") and header.startswith("platform/core/") \
+                    and header != BACKEND_SEAM:
+                faults.append(f"{relative}: the backend reaches past its seam to {header}")
             target = layer_of(header)
             if target is None:
                 continue

@@ -168,21 +168,31 @@ start_window_manager() {
     wm_pid=$!
 }
 
+# Waits until a screen pixel shows none of the given colours, for up to a minute.
+wait_for_pixel_other_than() { # x y colour...
+    local colour
+    for _ in $(seq 600); do
+        colour=$(pixel "$1" "$2")
+        [[ " ${*:3} " != *" $colour "* ]] && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/stderr")"
+        sleep 0.1
+    done
+    fail "the pixel at ($1, $2) stayed $colour"
+}
+
 # Waits until the game is in its loop: the caption band is painted only once the loading box
 # has gone. The pixel is taken in the middle of the band, clear of the cut-out corners.
 wait_until_playing() { # window id
-    local X Y WIDTH band
+    local X Y WIDTH
     for _ in $(seq 600); do
         X=-1 Y=-1 WIDTH=0
         eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH)=-?[0-9]+$')"
-        if ((X >= 0 && Y >= 0 && WIDTH > 0)); then
-            band=$(pixel $((X + WIDTH / 2)) $((Y + 2)))
-            [[ $band != FFFFFF && $band != 000000 ]] && return 0
-        fi
+        ((X >= 0 && Y >= 0 && WIDTH > 0)) && break
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while loading: $(cat "$work/stderr")"
         sleep 0.1
     done
-    fail "the caption band was never painted: $(xdotool getwindowgeometry "$1" 2>&1)"
+    ((WIDTH > 0)) || fail "the window never came on screen: $(xdotool getwindowgeometry "$1" 2>&1)"
+    wait_for_pixel_other_than $((X + WIDTH / 2)) $((Y + 2)) FFFFFF 000000
 }
 
 # Waits until the board stands still, for three screenshots half a second apart, with tiles away
@@ -221,12 +231,11 @@ window-shows-centred)
     id=$(wait_for_window "E2E title")
     # The frame shows at once; it is painted when the loading box has gone.
     wait_until_playing "$id"
+    wait_for_pixel_other_than 640 700 000000 # the client's first frame
     geometry=$(xdotool getwindowgeometry "$id")
     # A 600 x 400 client under a 29-pixel caption band, centred in 1280 x 1024.
     grep -q "Position: 340,297" <<<"$geometry" || fail "wrong position: $geometry"
     grep -q "Geometry: 600x429" <<<"$geometry" || fail "wrong size: $geometry"
-    import -window root "$work/screen.png"
-    [[ $(pixel 640 700) != 000000 ]] || fail "the game screen did not paint the client area"
     [[ $(pixel 600 300) != 000000 ]] || fail "the caption band was not painted"
     kill -TERM "$game_pid"
     wait_for_exit
@@ -239,14 +248,24 @@ play-sample)
     start_game "$work/title" "$game"
     id=$(wait_for_window "Picture Puzzle - Coffee Break")
     wait_until_playing "$id"
+    # The board stands whole for a second before the scramble, from its first frame on: the
+    # screenshots are taken in a burst and judged afterwards, which a busy machine cannot delay.
+    shots=0
+    started=$(date +%s%N)
+    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
+        shots=$((shots + 1))
+        import -window root "$work/start-$shots.png"
+    done
     read -r bx by bw bh < <(board_rectangle "$id")
     tw=$((bw / 4))
     th=$((bh / 3))
     convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
-    import -window root "$work/start.png"
     # Every tile at home; the twelfth cell is the blank.
-    at_home=$(cells_at_home "$work/start.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
-    ((at_home == 11)) || fail "$at_home cells, not 11, show their part of the picture at first; see $work/start.png"
+    for ((shot = 1; shot <= shots; shot++)); do
+        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+        ((at_home == 11)) && break
+    done
+    ((at_home == 11)) || fail "no screenshot shows 11 cells of the picture at home at first; see $work/start-*.png"
     wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
     read -r blank_col blank_row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
     # A horizontal neighbour always exists in four columns.

@@ -41,10 +41,12 @@ WParam buttonFlags(int buttonsDown) {
     return flags;
 }
 
-void beginCaptionDrag(Window* top) {
+// The drag starts where the press was, not where the pointer is when the press is read: on a
+// busy machine the pointer may have gone on, and the window would fall behind it.
+void beginCaptionDrag(Window* top, Point pressedAt) {
     QueueState& q = state();
     q.dragging = top;
-    q.dragPointerStart = backend::globalMousePosition();
+    q.dragPointerStart = clientToScreen(top, pressedAt);
     q.dragWindowStart = backend::windowPosition(top->native);
     backend::captureMouse(top->native, true);
 }
@@ -93,7 +95,7 @@ void queueMouse(const backend::Event& event) {
         const LResult hit = sendMessage(target, kMsgHitTest, 0, makeLParam(screen.x, screen.y));
         if (hit == kHitCaption) {
             if (event.type == backend::EventType::ButtonDown && event.button == 1)
-                beginCaptionDrag(top);
+                beginCaptionDrag(top, event.position);
             return;
         }
         if (hit != kHitClient) return;

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_shape.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +46,26 @@ NativeWindow* mainWindow() {
     for (const auto& native : windows())
         if (!native->owned) return native.get();
     return nullptr;
+}
+
+// X errors. A window manager puts each managed window in a frame of its own and destroys that
+// frame whenever it lets go of the window, as when the window is hidden or destroyed; SDL asks the
+// server about a window's parent when it places the window or reads where it went, so a request of
+// ours can name a frame that has just gone, and no order of our calls closes that gap for good.
+// An error about a window of another client says nothing about the game: it is dropped. Every
+// other error, among them one about a window of our own, still goes to the handler SDL set, which
+// prints it and ends the game as Xlib does, so our faults stay visible.
+XErrorHandler sdlErrorHandler = nullptr;
+
+bool aboutAnotherClientsWindow(Display* display, const XErrorEvent& error) {
+    if (error.error_code != BadWindow) return false;
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+    return (error.resourceid & ~setup->resource_id_mask) != setup->resource_id_base;
+}
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (aboutAnotherClientsWindow(display, *error)) return 0;
+    return sdlErrorHandler(display, error);
 }
 
 bool initVideo() {
@@ -230,6 +252,7 @@ bool open() {
         std::fprintf(stderr, "picture-puzzle: no display: %s\n", SDL_GetError());
         return false;
     }
+    sdlErrorHandler = XSetErrorHandler(onXError);
     openAudio();
     return true;
 }
@@ -332,8 +355,11 @@ bool setWindowShape(NativeWindow* native, const Region* shape) {
     mode.parameters.binarizationCutoff = 128;
     const bool done = SDL_SetWindowShape(native->sdl, mask, &mode) == 0;
     SDL_FreeSurface(mask);
-    // Setting a shape may move the window: put it back.
-    SDL_SetWindowPosition(native->sdl, native->position.x, native->position.y);
+    // Setting a shape may move the window: put it back. A hidden window is placed when it is
+    // shown; placing it now would ask the server about the window manager's frame, which the
+    // manager destroys as it lets go of a hidden window (our frame drops its shape as it goes).
+    if (SDL_GetWindowFlags(native->sdl) & SDL_WINDOW_SHOWN)
+        SDL_SetWindowPosition(native->sdl, native->position.x, native->position.y);
     return done;
 }
 

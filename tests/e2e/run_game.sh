@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real game on a private Xvfb display and checks one scenario.
 # Usage: run_game.sh SCENARIO GAME_BINARY
-set -euo pipefail
+set -Eeuo pipefail
 scenario=$1
 game=$(realpath "$2")
 titles=$(cd "$(dirname "$0")/../titles" && pwd)
@@ -11,8 +11,13 @@ game_pid=
 wm_pid=
 keep_on_failure= # set by scenarios whose screenshots explain a failure
 failed=
+last_error=
+# A step that stops the script outside the checks still says where, so a failed run can be read.
+trap 'last_error="line $LINENO: $BASH_COMMAND"' ERR
 
 cleanup() {
+    local status=$?
+    ((status == 0)) || [[ -n "$failed" ]] || echo "FAIL: stopped at $last_error" >&2
     [[ -n "$game_pid" ]] && kill -9 "$game_pid" 2>/dev/null || true
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
@@ -130,16 +135,17 @@ board_rectangle() { # window id
 
 # Starts the bundled sample title and waits until its board is painted; sets id, the board's
 # rectangle bx by bw bh and its tile size tw th (four columns, three rows).
+# Starts the bundled sample title and returns once its window shows the game.
 start_sample() {
     cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
     start_game "$work/title" "$game"
     id=$(wait_for_window "Picture Puzzle - Coffee Break")
+    wait_until_playing "$id"
+}
+
+# Sets bx, by, bw, bh (the sample's board on screen) and tw, th (its 4 x 3 tiles).
+measure_sample_board() {
     read -r bx by bw bh < <(board_rectangle "$id")
-    # The band, 16 + 29 pixels above the board, is painted once the loading box has gone.
-    for _ in $(seq 100); do
-        [[ $(pixel $((bx + 100)) $((by - 16 - 15))) != 000000 ]] && break
-        sleep 0.1
-    done
     tw=$((bw / 4))
     th=$((bh / 3))
 }
@@ -173,6 +179,58 @@ bluest_cell() { # image board-x board-y tile-width tile-height columns rows
     echo "$found"
 }
 
+# Starts the window manager, for scenarios that play as a player would on a desktop.
+start_window_manager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+}
+
+# Waits until a screen pixel shows none of the given colours, for up to a minute.
+wait_for_pixel_other_than() { # x y colour...
+    local colour
+    for _ in $(seq 600); do
+        colour=$(pixel "$1" "$2")
+        [[ " ${*:3} " != *" $colour "* ]] && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/stderr")"
+        sleep 0.1
+    done
+    fail "the pixel at ($1, $2) stayed $colour"
+}
+
+# Waits until the game is in its loop: the caption band is painted only once the loading box
+# has gone. The pixel is taken in the middle of the band, clear of the cut-out corners.
+wait_until_playing() { # window id
+    local X Y WIDTH
+    for _ in $(seq 600); do
+        X=-1 Y=-1 WIDTH=0
+        eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH)=-?[0-9]+$')"
+        ((X >= 0 && Y >= 0 && WIDTH > 0)) && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while loading: $(cat "$work/stderr")"
+        sleep 0.1
+    done
+    ((WIDTH > 0)) || fail "the window never came on screen: $(xdotool getwindowgeometry "$1" 2>&1)"
+    wait_for_pixel_other_than $((X + WIDTH / 2)) $((Y + 2)) FFFFFF 000000
+}
+
+# Waits until the board stands still, for three screenshots half a second apart, with tiles away
+# from home: the hold and the scramble are over. Leaves the last screenshot in scrambled.png.
+wait_until_scrambled() { # picture board-x board-y tile-width tile-height columns rows
+    local area="$(($4 * $6))x$(($5 * $7))+$2+$3" still=0
+    for _ in $(seq 240); do
+        import -window root "$work/shot.png"
+        if [[ -f "$work/scrambled.png" ]] &&
+            compare -metric AE "$work/shot.png[$area]" "$work/scrambled.png[$area]" null: 2>/dev/null; then
+            still=$((still + 1))
+        else
+            still=0
+        fi
+        mv "$work/shot.png" "$work/scrambled.png"
+        ((still >= 2)) && (($(cells_at_home "$work/scrambled.png" "$@") < 11)) && return 0
+        sleep 0.5
+    done
+    fail "the board never stood still scrambled; see $work/scrambled.png"
+}
+
 dismiss_box_named() { # caption
     local id
     id=$(wait_for_window "$1")
@@ -189,16 +247,12 @@ window-shows-centred)
     start_game "$work/title" "$game"
     id=$(wait_for_window "E2E title")
     # The frame shows at once; it is painted when the loading box has gone.
-    for _ in $(seq 100); do
-        [[ $(pixel 600 300) != 000000 ]] && break
-        sleep 0.1
-    done
+    wait_until_playing "$id"
+    wait_for_pixel_other_than 640 700 000000 # the client's first frame
     geometry=$(xdotool getwindowgeometry "$id")
     # A 600 x 400 client under a 29-pixel caption band, centred in 1280 x 1024.
     grep -q "Position: 340,297" <<<"$geometry" || fail "wrong position: $geometry"
     grep -q "Geometry: 600x429" <<<"$geometry" || fail "wrong size: $geometry"
-    import -window root "$work/screen.png"
-    [[ $(pixel 640 700) != 000000 ]] || fail "the game screen did not paint the client area"
     [[ $(pixel 600 300) != 000000 ]] || fail "the caption band was not painted"
     kill -TERM "$game_pid"
     wait_for_exit
@@ -208,15 +262,23 @@ play-sample)
     # The bundled sample title, played: the picture, the scramble, one slide.
     keep_on_failure=1
     start_sample
+    # The board stands whole for a second before the scramble, from its first frame on: the
+    # screenshots are taken in a burst and judged afterwards, which a busy machine cannot delay.
+    shots=0
+    started=$(date +%s%N)
+    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
+        shots=$((shots + 1))
+        import -window root "$work/start-$shots.png"
+    done
+    measure_sample_board
     convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
-    import -window root "$work/start.png"
     # Every tile at home; the twelfth cell is the blank.
-    at_home=$(cells_at_home "$work/start.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
-    ((at_home == 11)) || fail "$at_home cells, not 11, show their part of the picture at first; see $work/start.png"
-    sleep 7 # the hold and the scramble
-    import -window root "$work/scrambled.png"
-    at_home=$(cells_at_home "$work/scrambled.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
-    ((at_home < 11)) || fail "the scramble moved no tiles; see $work/scrambled.png"
+    for ((shot = 1; shot <= shots; shot++)); do
+        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+        ((at_home == 11)) && break
+    done
+    ((at_home == 11)) || fail "no screenshot shows 11 cells of the picture at home at first; see $work/start-*.png"
+    wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
     read -r blank_col blank_row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
     # A horizontal neighbour always exists in four columns.
     if ((blank_col > 0)); then tile_col=$((blank_col - 1)); else tile_col=1; fi
@@ -224,8 +286,12 @@ play-sample)
     blank_x=$((bx + blank_col * tw + tw / 2))
     row_y=$((by + blank_row * th + th / 2))
     xdotool mousemove "$tile_x" "$row_y" click 1
-    sleep 1
-    import -window root "$work/moved.png"
+    # The tile glides; its cell shows the background once it has arrived.
+    for _ in $(seq 100); do
+        import -window root "$work/moved.png"
+        ((($(blueness "$work/moved.png" "$tile_x" "$row_y")) > 40)) && break
+        sleep 0.2
+    done
     ((($(blueness "$work/moved.png" "$tile_x" "$row_y")) > 40)) ||
         fail "the pressed cell ($tile_col, $blank_row) does not show the background; see $work/moved.png"
     ((($(blueness "$work/moved.png" "$blank_x" "$row_y")) <= 40)) ||
@@ -239,12 +305,7 @@ frame-skin-caption-and-close)
     cp "$(dirname "$0")/../../titles/sample/app.ico" "$work/title/"
     start_game "$work/title" "$game"
     id=$(wait_for_window "E2E title")
-    # The band is painted once the loading box has gone.
-    for _ in $(seq 100); do
-        band=$(pixel 640 299)
-        [[ $band != FFFFFF && $band != 000000 ]] && break
-        sleep 0.1
-    done
+    wait_until_playing "$id"
     # The 600 x 429 frame at (340, 297); the skin's corner pieces against its four corners.
     import -window root "$work/screen.png"
     convert "$(dirname "$0")/../../resources/art/skin.bmp" "$work/skin.png"
@@ -273,12 +334,11 @@ frame-skin-caption-and-close)
     ;;
 frame-drag)
     # Dragging the caption band moves the window, under a window manager too.
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm_pid=$!
+    start_window_manager
     make_title "$work/title"
     start_game "$work/title" "$game"
     id=$(wait_for_window "E2E title")
-    sleep 4 # the loading box
+    wait_until_playing "$id"
     before=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
     read -r x y < <(tr -c '0-9\n' ' ' <<<"${before#Position: }")
     xdotool mousemove $((x + 200)) $((y + 14)) mousedown 1 sleep 0.2 \
@@ -287,6 +347,22 @@ frame-drag)
     after=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
     [[ $after == "Position: $((x + 100)),$((y + 90))" ]] || fail "dragging from $before ended at $after"
     kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+wm-close-button | wm-terminate | wm-terminate-during-loading)
+    # The ways a player closes the game on a desktop, under a window manager.
+    start_window_manager
+    make_title "$work/title"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "E2E title")
+    if [[ $scenario == wm-close-button ]]; then
+        wait_until_playing "$id"
+        xdotool mousemove --window "$id" 583 15 click 1
+    else
+        [[ $scenario == wm-terminate ]] && wait_until_playing "$id"
+        kill -TERM "$game_pid"
+    fi
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
@@ -319,16 +395,19 @@ missing-codec)
     grep -q "DllImage.dll not found" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     ;;
 quick-second-press)
-    # Two presses 0.35 s and 8 pixels apart, which SDL takes for a double-click, both slide
-    # tiles. The first, 4 pixels inside the tile two cells from the blank in its row, slides
-    # that tile and the one between; after the glide (about 150 ms) the second, 4 pixels across
-    # the border, slides the first tile back. The blank then lies between its old cell and the
-    # cell the first press freed, so a lost press of either kind shows. (xdotool's click --repeat
+    # Two presses a second and 8 pixels apart, which SDL takes for a double-click (its
+    # double-click time stretched to 3 s here, so that a busy machine cannot pull them apart),
+    # both slide tiles. The first, 4 pixels inside the tile two cells from the blank in its row,
+    # slides that tile and the one between; after the glide the second, 4 pixels across the
+    # border, slides the first tile back. The blank then lies between its old cell and the cell
+    # the first press freed, so a lost press of either kind shows. (xdotool's click --repeat
     # would press twice at one point, which the first press always leaves blank.)
     keep_on_failure=1
+    export SDL_MOUSE_DOUBLE_CLICK_TIME=3000
     start_sample
-    sleep 7 # the hold and the scramble
-    import -window root "$work/scrambled.png"
+    measure_sample_board
+    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
     read -r blank_col row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
     if ((blank_col >= 2)); then
         far_col=$((blank_col - 2))
@@ -341,11 +420,15 @@ quick-second-press)
     fi
     near_col=$(((far_col + blank_col) / 2))
     row_y=$((by + row * th + th / 2))
-    xdotool mousemove $((border + inward)) "$row_y" click 1 sleep 0.35 \
+    xdotool mousemove $((border + inward)) "$row_y" click 1 sleep 1 \
         mousemove $((border - inward)) "$row_y" click 1
-    sleep 1
-    import -window root "$work/pressed.png"
     blue_at() { blueness "$work/pressed.png" $((bx + $1 * tw + tw / 2)) "$row_y"; }
+    # The second glide ends within a second of the press; a machine that is busy takes longer.
+    for _ in $(seq 50); do
+        import -window root "$work/pressed.png"
+        (($(blue_at "$near_col") > 40)) && break
+        sleep 0.1
+    done
     (($(blue_at "$far_col") <= 40)) ||
         fail "the second press was lost: the blank is at ($far_col, $row); see $work/pressed.png"
     (($(blue_at "$blank_col") <= 40)) ||

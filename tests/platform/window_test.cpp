@@ -207,6 +207,19 @@ TEST_F(WindowTest, APressOnTheCaptionDragsTheWindowAndSendsNoMouseMessages) {
     EXPECT_EQ(only(platform::kMsgLeftButtonDown).size(), 1u);
 }
 
+TEST_F(WindowTest, ACaptionDragReadAfterItEndedMovesTheWindowByTheWholeDrag) {
+    captionHeight = 29;
+    Window* top = make(1, {300, 200, 500, 400});
+    drain();
+    // The program is busy while the player drags: the whole drag waits in the queue.
+    headless::pressButton(top, {50, 10});
+    headless::movePointer(top, {80, 5});
+    headless::releaseButton(top, {80, 5});
+    drain();
+    EXPECT_EQ(platform::getWindowRect(top), (Rect{330, 195, 530, 395}));
+    EXPECT_FALSE(headless::mouseCaptured());
+}
+
 TEST_F(WindowTest, PointsOutsideTheWindowShapeAreNotTheWindows) {
     Window* top = make(1, {0, 0, 100, 100});
     drain();

@@ -180,9 +180,17 @@ bluest_cell() { # image board-x board-y tile-width tile-height columns rows
 }
 
 # Starts the window manager, for scenarios that play as a player would on a desktop.
+# Starts openbox and waits until it manages the screen: a manager that comes up after the game's
+# window has been mapped takes that window over and may move it.
 start_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &
     wm_pid=$!
+    for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended at start"
+        sleep 0.1
+    done
+    fail "openbox did not come up"
 }
 
 # Waits until a screen pixel shows none of the given colours, for up to a minute.
@@ -343,8 +351,12 @@ frame-drag)
     read -r x y < <(tr -c '0-9\n' ' ' <<<"${before#Position: }")
     xdotool mousemove $((x + 200)) $((y + 14)) mousedown 1 sleep 0.2 \
         mousemove $((x + 250)) $((y + 54)) sleep 0.2 mousemove $((x + 300)) $((y + 104)) sleep 0.2 mouseup 1
-    sleep 0.5
-    after=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
+    # The game follows the pointer as it reads its input; a busy machine may make it late.
+    for _ in $(seq 100); do
+        after=$(xdotool getwindowgeometry "$id" | grep -o 'Position: [0-9]*,[0-9]*')
+        [[ $after == "Position: $((x + 100)),$((y + 90))" ]] && break
+        sleep 0.1
+    done
     [[ $after == "Position: $((x + 100)),$((y + 90))" ]] || fail "dragging from $before ended at $after"
     kill -TERM "$game_pid"
     wait_for_exit

@@ -14,11 +14,6 @@
 
 enum class BoardPhase : std::int32_t { Waiting = 0, Scrambling = 1, Playing = 2, Solved = 3 };
 
-struct ImageDeleter {
-    void operator()(Image* image) const { freeImage(image); }
-};
-using OwnedImage = std::unique_ptr<Image, ImageDeleter>;
-
 struct CellCoords {
     int column;
     int row;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // Formats: colour bytes per pixel in the low nibble, alpha bytes per pixel in the high one.
@@ -82,6 +83,12 @@ std::optional<std::size_t> imageBlockSize(std::int32_t width, std::int32_t heigh
 Image* createImage(std::int32_t width, std::int32_t height, std::int32_t format);
 // Releases an image from createImage or loadImgResource; null is accepted.
 void freeImage(Image* image);
+
+struct ImageDeleter {
+    void operator()(Image* image) const { freeImage(image); }
+};
+// An image from createImage or loadImgResource, released when its owner goes.
+using OwnedImage = std::unique_ptr<Image, ImageDeleter>;
 // A record pointing into source's memory at (x, y), w x h; owns nothing.
 Image imageView(const Image& source, std::int32_t x, std::int32_t y, std::int32_t w,
                 std::int32_t h);

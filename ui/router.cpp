@@ -108,7 +108,9 @@ void destroyRoot() {
 }
 
 void routeMouse(MouseEvent code, platform::LParam lParam) {
-    const WidgetPoint point{int(lParam & 0xFFFF), int((lParam >> 16) & 0xFFFF)};
+    // Signed: while a panel is dragged the window holds the pointer, which may then be left of
+    // or above the client.
+    const WidgetPoint point{platform::lowWord(lParam), platform::highWord(lParam)};
     if (captureWidget)
         dispatchMouse(*captureWidget, code, point, true);
     else

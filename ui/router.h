@@ -34,7 +34,7 @@ void createRoot();
 // Tears down the tree and frees the shared art; what the screen drew with (the board, the image
 // library) belongs to the shell, which releases it afterwards.
 void destroyRoot();
-// lParam packs the client position: x in the low 16 bits, y in the high 16.
+// lParam packs the client position: x in the low 16 bits, y in the high 16, each signed.
 void routeMouse(MouseEvent code, platform::LParam lParam);
 // Offers the event to w's subtree (or to w alone when captured); true when someone handled it.
 bool dispatchMouse(Widget& w, MouseEvent code, WidgetPoint point, bool captured);

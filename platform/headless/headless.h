@@ -5,8 +5,10 @@
 // The clock only moves when the program sleeps or waits, or when it polls for input twice at
 // the same instant and finds none: that costs it 1 ms, as a busy loop would on a real machine.
 // Actions scheduled with at() run when the clock reaches their time, in time order (ties in the
-// order they were scheduled), from inside the program's own sleep, wait or poll. A program that
-// waits with nothing scheduled can never wake: the backend then reports it and aborts.
+// order they were scheduled), from inside the program's own sleep, wait or poll. An action may
+// run a loop of its own, as a modal run does; the clock never goes back when it returns. A
+// program that waits with nothing scheduled can never wake: the backend then reports it and
+// aborts.
 #pragma once
 
 #include "platform/region.h"

@@ -88,6 +88,13 @@ void runDueActions() {
     }
 }
 
+// Moves the clock forward to time; an action that ran a loop of its own (a modal run) may have
+// taken it further already, and time never goes back.
+void moveClockTo(std::uint32_t time) {
+    State& s = state();
+    if (std::int32_t(time - s.clock) > 0) s.clock = time;
+}
+
 // Moves the clock to target, stopping at each scheduled time on the way to run its actions.
 void advanceTo(std::uint32_t target) {
     State& s = state();
@@ -97,9 +104,9 @@ void advanceTo(std::uint32_t target) {
         for (const Scheduled& item : s.scheduled)
             if (!next || std::int32_t(item.time - *next) < 0) next = item.time;
         if (!next || std::int32_t(*next - target) > 0) break;
-        s.clock = *next;
+        moveClockTo(*next);
     }
-    s.clock = target;
+    moveClockTo(target);
     runDueActions();
     for (const auto& action : std::vector<std::function<void()>>(s.everyStep))
         action();

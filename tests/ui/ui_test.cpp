@@ -7,6 +7,8 @@
 #include "ui/router.h"
 #include "ui/widget.h"
 
+#include "tests/ui/router_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,30 +58,6 @@ std::vector<std::string> siblingsFrontToBack(const Widget& parent) {
     for (Widget* w = parent.firstChild(); w; w = w->nextSibling())
         ids.push_back(std::to_string(w->id()));
     return ids;
-}
-
-platform::LParam at(int x, int y) {
-    return platform::LParam(x) | (platform::LParam(y) << 16);
-}
-
-// The router's tests grow their trees under a bare root that draws nothing of its own, so they
-// need no title, board or art beyond the router's own.
-Widget& rootScreen() {
-    static Widget screen;
-    return screen;
-}
-
-// A pass of the main loop as far as a modal run needs one: the next message, dispatched.
-bool dispatchNextMessage() {
-    platform::Message message;
-    if (!platform::getMessage(message)) return false;
-    platform::dispatchMessage(message);
-    return true;
-}
-
-int route(std::uint32_t message, platform::WParam wParam = 0, platform::LParam lParam = 0) {
-    int result = 0;
-    return routeMessage(nullptr, message, wParam, lParam, &result);
 }
 
 // A 600 x 400 client with a clean dirty grid and a fresh call log.
@@ -405,6 +383,7 @@ class ModalTest : public RouterTest {
     }
     void TearDown() override {
         platform::destroyWindow(host_);
+        emptyQueue();
         RouterTest::TearDown();
     }
     void post(std::function<void()> action) {

@@ -1,6 +1,7 @@
 // The platform layer: the game's only door to the operating system.
 #pragma once
 
+#include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "platform/region.h"
 #include "platform/system.h"

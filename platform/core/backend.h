@@ -98,4 +98,8 @@ bool startMusic(std::uint32_t play, std::string& error);
 void haltMusic();
 void unloadMusic();
 
+// Desktop services (platform/desktop.h): false with the reason in error.
+bool setDesktopWallpaper(const char* path, std::string& error);
+bool openWithDesktop(const char* target, std::string& error);
+
 } // namespace platform::backend

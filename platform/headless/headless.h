@@ -86,6 +86,19 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& messageBoxes();
 
+// ---- desktop services -------------------------------------------------------------------------
+
+struct DesktopCall {
+    enum class Kind { Wallpaper, Open };
+    Kind kind;
+    std::string target; // the wallpaper's file, or what was opened
+    std::uint32_t time = 0;
+};
+// Every wallpaper set and everything opened, in order.
+const std::vector<DesktopCall>& desktopCalls();
+// The next desktop call fails with this reason.
+void failNextDesktopCall(std::string reason);
+
 // ---- audio ----------------------------------------------------------------------------------
 
 struct AudioCall {

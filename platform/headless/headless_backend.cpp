@@ -62,6 +62,8 @@ struct State {
     std::vector<AudioCall> audio;
     std::uint32_t musicPlay = 0; // the play in progress, 0 when none
     std::string musicStartError;
+    std::vector<DesktopCall> desktop;
+    std::string desktopError;
 };
 
 State& state() {
@@ -268,6 +270,26 @@ void failNextMusicStart(std::string reason) {
     state().musicStartError = std::move(reason);
 }
 
+const std::vector<DesktopCall>& desktopCalls() {
+    return state().desktop;
+}
+
+void failNextDesktopCall(std::string reason) {
+    state().desktopError = std::move(reason);
+}
+
+namespace {
+
+bool recordDesktopCall(DesktopCall::Kind kind, const char* target, std::string& error) {
+    State& s = state();
+    s.desktop.push_back({kind, target ? target : "", s.clock});
+    if (s.desktopError.empty()) return true;
+    error = std::exchange(s.desktopError, {});
+    return false;
+}
+
+} // namespace
+
 } // namespace platform::headless
 
 namespace platform::backend {
@@ -449,6 +471,14 @@ void haltMusic() {
 void unloadMusic() {
     recordAudio({headless::AudioCall::Kind::UnloadMusic, {}, {}});
     state().musicPlay = 0;
+}
+
+bool setDesktopWallpaper(const char* path, std::string& error) {
+    return headless::recordDesktopCall(headless::DesktopCall::Kind::Wallpaper, path, error);
+}
+
+bool openWithDesktop(const char* target, std::string& error) {
+    return headless::recordDesktopCall(headless::DesktopCall::Kind::Open, target, error);
 }
 
 } // namespace platform::backend

@@ -2,6 +2,7 @@
 // pens and lines.
 #include "platform/core/dc.h"
 
+#include "platform/core/bmp.h"
 #include "platform/core/text.h"
 #include "platform/system.h"
 
@@ -85,9 +86,9 @@ std::uint16_t readLe16(const std::uint8_t* p) {
     return std::uint16_t(p[0] | p[1] << 8);
 }
 
-// A BMP file of 24 bits, uncompressed, bottom-up or top-down; nullptr for anything else or
-// for a file whose header promises more pixels than it holds.
-Bitmap* decodeBmp24(std::span<const std::uint8_t> file) {
+} // namespace
+
+Bitmap* core::decodeBmp24(std::span<const std::uint8_t> file) {
     if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return nullptr;
     const std::uint32_t offset = readLe32(&file[10]);
     const std::int32_t width = std::int32_t(readLe32(&file[18]));
@@ -110,6 +111,8 @@ Bitmap* decodeBmp24(std::span<const std::uint8_t> file) {
     }
     return bitmap;
 }
+
+namespace {
 
 // Runs copy(dstPixel, srcX, srcY) for each destination pixel the context may write, with the
 // source coordinate mapped through map (destination offset from the rectangle's corner).
@@ -161,7 +164,7 @@ Bitmap* createDibSection(int width, int height, std::uint8_t** bits) {
 }
 
 Bitmap* loadBitmapResource(int id) {
-    return decodeBmp24(findResource(id, "BITMAP"));
+    return core::decodeBmp24(findResource(id, "BITMAP"));
 }
 
 void deleteBitmap(Bitmap* bitmap) {

@@ -3,6 +3,7 @@
 // records the arguments it was given.
 #include "platform/desktop/run_program.h"
 #include "platform/desktop/services.h"
+#include "tests/support/bmp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -45,38 +46,12 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A 24-bit BMP, bottom row first; pixel(x, y) gives blue, green, red of the pixel in row y from
-// the top.
-std::string bmp(int width, int height, std::array<unsigned char, 3> (*pixel)(int x, int y)) {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const auto le32 = [](std::string& to, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            to += char(v >> (8 * i) & 0xFF);
-    };
-    std::string file = "BM";
-    le32(file, 54 + rowBytes * height);
-    le32(file, 0);
-    le32(file, 54);
-    le32(file, 40);
-    le32(file, std::uint32_t(width));
-    le32(file, std::uint32_t(height));
-    file += std::string("\x01\x00\x18\x00", 4); // one plane, 24 bits
-    for (int i = 0; i < 6; ++i)
-        le32(file, 0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            for (unsigned char c : pixel(x, y))
-                file += char(c);
-        file.append(std::size_t(rowBytes - width * 3), '\0');
-    }
-    return file;
+// Red, green, blue of the pixel at (x, y) from the top.
+std::array<std::uint8_t, 3> firstPicture(int x, int y) {
+    return {200, std::uint8_t(100 + y), std::uint8_t(10 * x)};
 }
-
-std::array<unsigned char, 3> firstPicture(int x, int y) {
-    return {(unsigned char)(10 * x), (unsigned char)(100 + y), 200};
-}
-std::array<unsigned char, 3> secondPicture(int x, int y) {
-    return {(unsigned char)(250 - x), 7, (unsigned char)(20 * y)};
+std::array<std::uint8_t, 3> secondPicture(int x, int y) {
+    return {std::uint8_t(20 * y), 7, std::uint8_t(250 - x)};
 }
 
 class DesktopServices : public ::testing::Test {
@@ -93,7 +68,7 @@ class DesktopServices : public ::testing::Test {
         fs::create_directories(folder_ / "state");
         fs::create_directories(pictures_);
         wallpaper_ = pictures_ / "wallpaper.bmp";
-        writeFile(wallpaper_, bmp(5, 3, firstPicture));
+        writeFile(wallpaper_, bmpFile(5, 3, firstPicture));
         for (const char* name : kSessionVariables)
             ::unsetenv(name);
         ::setenv("PATH", (folder_ / "bin").c_str(), 1);
@@ -370,13 +345,13 @@ TEST_F(DesktopServices, SettingAgainHandsTheDesktopANewFileAndTheOldCopyGoes) {
     ASSERT_EQ(copies().size(), 1u);
     const fs::path first = copies()[0];
 
-    writeFile(pictures_ / "next.bmp", bmp(4, 4, secondPicture));
+    writeFile(pictures_ / "next.bmp", bmpFile(4, 4, secondPicture));
     fs::rename(pictures_ / "next.bmp", wallpaper_);
     ASSERT_TRUE(setWallpaper(error)) << error;
     ASSERT_EQ(copies().size(), 1u);
     const fs::path second = copies()[0];
     EXPECT_NE(second, first);
-    EXPECT_EQ(readFile(second), bmp(4, 4, secondPicture));
+    EXPECT_EQ(readFile(second), bmpFile(4, 4, secondPicture));
     const std::vector<Call> made = calls();
     ASSERT_EQ(made.size(), 6u);
     EXPECT_EQ(made[1].back(), uriOf(first));
@@ -389,7 +364,7 @@ TEST_F(DesktopServices, SettingAgainHandsTheDesktopANewFileAndTheOldCopyGoes) {
 }
 
 TEST_F(DesktopServices, APictureThatCannotBeReadReachesNoDesktop) {
-    const std::string valid = bmp(5, 3, firstPicture);
+    const std::string valid = bmpFile(5, 3, firstPicture);
     const std::vector<std::pair<std::optional<std::string>, const char*>> cases = {
         {std::nullopt, "could not be read (No such file or directory)"},
         {"", "is not a 24-bit BMP picture"},

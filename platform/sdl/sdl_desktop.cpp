@@ -158,12 +158,30 @@ Pixmap backgroundPixmap(Display* display, int screen, const desktop::Picture& pi
     return None;
 }
 
+// Whether the id names a pixmap the server still holds. The connection kept for a background may
+// have been ended by someone else, and its ids given to a new client since: ending the owner of a
+// stale id would end that client.
+bool heldPixmap(Display* display, XID id, ErrorTrap& trap) {
+    ::Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XWindowAttributes attributes;
+    const bool drawable =
+        XGetGeometry(display, id, &root, &x, &y, &width, &height, &border, &depth);
+    const bool window = XGetWindowAttributes(display, id, &attributes);
+    trap.take(); // a stale id is no fault
+    return drawable && !window;
+}
+
 // Whoever named one pixmap in both properties left it in a connection the server keeps; ending
 // that connection frees it, as the setters of root backgrounds do among themselves.
-void releasePreviousBackground(Display* display, ::Window root, Atom rootPixmap, Atom esetroot) {
+void releasePreviousBackground(Display* display, ::Window root, Atom rootPixmap, Atom esetroot,
+                               ErrorTrap& trap) {
     const auto named = longsProperty(display, root, rootPixmap, XA_PIXMAP);
     const auto kept = longsProperty(display, root, esetroot, XA_PIXMAP);
-    if (named.size() == 1 && kept == named && named[0] != None) XKillClient(display, named[0]);
+    if (named.size() == 1 && kept == named && named[0] != None &&
+        heldPixmap(display, named[0], trap))
+        XKillClient(display, named[0]);
 }
 
 bool paintRoot(Display* display, const desktop::Picture& picture, std::string& failure) {
@@ -181,15 +199,15 @@ bool paintRoot(Display* display, const desktop::Picture& picture, std::string& f
         failure = "its colours are not true colour";
         return false;
     }
+    // Before this connection makes anything: a stale id may be one it is about to be given.
+    const Atom rootPixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
+    const Atom esetroot = XInternAtom(display, "ESETROOT_PMAP_ID", False);
+    releasePreviousBackground(display, root, rootPixmap, esetroot, trap);
     const Pixmap pixmap = backgroundPixmap(display, screen, picture);
     if (const std::string error = trap.take(); pixmap == None || !error.empty()) {
         failure = "the X server could not hold the picture (" + error + ")";
         return false;
     }
-    const Atom rootPixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
-    const Atom esetroot = XInternAtom(display, "ESETROOT_PMAP_ID", False);
-    releasePreviousBackground(display, root, rootPixmap, esetroot);
-    trap.take(); // its owner may have gone already
     for (const Atom property : {rootPixmap, esetroot})
         XChangeProperty(display, root, property, XA_PIXMAP, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pixmap), 1);

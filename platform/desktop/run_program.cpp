@@ -88,12 +88,9 @@ bool readOutput(int fd, std::string& output) {
     }
 }
 
-pid_t reap(pid_t pid, int& status) {
-    pid_t done;
-    do
-        done = ::waitpid(pid, &status, 0);
-    while (done < 0 && errno == EINTR);
-    return done;
+void reap(pid_t pid, int& status) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // Waits until the program ends or the limit passes, collecting its output. True when it ended.
@@ -181,9 +178,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::millise
 
     // The child is not reaped before the pidfd exists, so its pid cannot be taken by another.
     Descriptor pidFd(int(::syscall(SYS_pidfd_open, pid, 0)));
-    std::string output;
-    const bool ended = pidFd.get() >= 0 && waitForEnd(pidFd.get(), outputRead.get(), limit, output);
     const int watchError = pidFd.get() < 0 ? errno : 0;
+    std::string output;
+    const bool ended = !watchError && waitForEnd(pidFd.get(), outputRead.get(), limit, output);
+    // A program that cannot be waited for with a limit is not left running unwatched.
     if (!ended) ::kill(pid, SIGKILL);
     int status = 0;
     reap(pid, status);

@@ -13,12 +13,12 @@
 #include "platform/core/bmp.h"
 #include "platform/desktop/run_program.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <strings.h>
@@ -84,6 +84,11 @@ const char* desktopName(Desktop desktop) {
     return "unknown";
 }
 
+// Names, words and URIs are ASCII whatever the locale says of other bytes.
+bool asciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -117,8 +122,8 @@ Session currentSession() {
     const std::string session = environment("DESKTOP_SESSION");
     const Desktop named = lookUp(kCurrentDesktops, split(current, [](char c) { return c == ':'; }));
     if (named != Desktop::Unknown) return {named, current};
-    const Desktop fromSession = lookUp(
-        kSessionWords, split(session, [](char c) { return !std::isalnum((unsigned char)c); }));
+    const Desktop fromSession =
+        lookUp(kSessionWords, split(session, [](char c) { return !asciiAlphanumeric(c); }));
     if (fromSession != Desktop::Unknown) return {fromSession, session};
     if (!environment("GNOME_DESKTOP_SESSION_ID").empty()) return {Desktop::Gnome, "GNOME"};
     if (environment("KDE_FULL_SESSION") == "true") return {Desktop::Plasma, "KDE"};
@@ -189,17 +194,14 @@ constexpr std::size_t kCopyMarkLength = 6;
 constexpr std::string_view kCopyExtension = ".bmp";
 
 struct CopyNaming {
-    std::string folder, prefix;
+    std::filesystem::path folder; // from the root, as the copy's URI needs
+    std::string prefix;
 };
 
 CopyNaming copyNaming(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (folder.empty()) folder = "/";
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    return {folder, name + "-"};
+    std::error_code unknown; // a working folder that has gone gives an empty path
+    const std::filesystem::path file = std::filesystem::absolute(path, unknown);
+    return {file.parent_path(), file.stem().string() + "-"};
 }
 
 bool isCopyName(const CopyNaming& naming, std::string_view name) {
@@ -207,21 +209,21 @@ bool isCopyName(const CopyNaming& naming, std::string_view name) {
         !name.starts_with(naming.prefix) || !name.ends_with(kCopyExtension))
         return false;
     for (char c : name.substr(naming.prefix.size(), kCopyMarkLength))
-        if (!std::isalnum((unsigned char)c)) return false;
+        if (!asciiAlphanumeric(c)) return false;
     return true;
 }
 
 std::string fileUri(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::strchr("/-._~", c)) {
-            uri += char(c);
+    for (const char c : path) {
+        if (asciiAlphanumeric(c) || std::strchr("/-._~", c)) {
+            uri += c;
             continue;
         }
         uri += '%';
-        uri += kHex[c >> 4];
-        uri += kHex[c & 15];
+        uri += kHex[(unsigned char)c >> 4];
+        uri += kHex[(unsigned char)c & 15];
     }
     return uri;
 }
@@ -239,16 +241,17 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 bool writeCopy(const std::string& path, std::span<const std::uint8_t> bytes, Copy& copy,
                std::string& failure) {
     const CopyNaming naming = copyNaming(path);
-    std::string name = naming.folder + "/" + naming.prefix + std::string(kCopyMarkLength, 'X') +
-                       std::string(kCopyExtension);
+    std::string name = (naming.folder / (naming.prefix + std::string(kCopyMarkLength, 'X') +
+                                         std::string(kCopyExtension)))
+                           .string();
     const int fd = ::mkstemps(name.data(), int(kCopyExtension.size()));
-    bool written = fd >= 0 && writeAll(fd, bytes);
-    const int error = errno;
-    if (fd >= 0 && ::close(fd) != 0 && written) written = false;
-    if (!written) {
+    int error = fd < 0 ? errno : 0;
+    if (!error && !writeAll(fd, bytes)) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+    if (error) {
         if (fd >= 0) ::unlink(name.c_str());
-        failure = "the picture could not be copied into " + naming.folder + " for the desktop (" +
-                  std::strerror(error) + ")";
+        failure = "the picture could not be copied into " + naming.folder.string() +
+                  " for the desktop (" + std::strerror(error) + ")";
         return false;
     }
     copy.path = name;
@@ -261,12 +264,12 @@ void removeCopiesBefore(const std::string& path, const Copy& kept) {
     const CopyNaming naming = copyNaming(path);
     DIR* folder = ::opendir(naming.folder.c_str());
     if (!folder) return;
-    std::vector<std::string> old;
+    std::vector<std::filesystem::path> old;
     while (const dirent* entry = ::readdir(folder))
-        if (isCopyName(naming, entry->d_name) && naming.folder + "/" + entry->d_name != kept.path)
-            old.push_back(naming.folder + "/" + entry->d_name);
+        if (isCopyName(naming, entry->d_name) && naming.folder / entry->d_name != kept.path)
+            old.push_back(naming.folder / entry->d_name);
     ::closedir(folder);
-    for (const std::string& file : old)
+    for (const std::filesystem::path& file : old)
         ::unlink(file.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "sound/music.h"
+#include "ui/message_dialog.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,6 @@ constexpr int kCornerLeftResource = 111;
 constexpr int kBandHue = 225;
 constexpr int kBandSaturation = 74;
 constexpr platform::ColourRef kFrameColour = 0x646464;
-
-// Once started, the background music plays for the rest of the run, across games.
-bool musicStarted = false;
 
 bool writeFile(const char* path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -104,6 +102,7 @@ std::unique_ptr<char[]> readTextFile(const char* path) {
 
 void GameScreen::onCreate() {
     const WidgetSize size = getSize();
+    musicStarted = false;
     // A texture the codec cannot give leaves the background unpainted rather than the game
     // unplayable.
     if (Image* texture = loadJpegResource(kTextureResource)) {
@@ -113,7 +112,7 @@ void GameScreen::onCreate() {
     }
     cornerLeft = loadImgResource(kCornerLeftResource, "RT_RCDATA");
     cornerRight = loadImgResource(kCornerRightResource, "RT_RCDATA");
-    // The menu panel and the picture panel are built here, before the first game starts.
+    buildPanels();
 
     char finalTextName[kMaxPath];
     readSettingString("finaltext", finalTextName, sizeof finalTextName);
@@ -156,10 +155,21 @@ void GameScreen::onPaint() {
     puzzleDraw();
 }
 
+// The completion's message runs modally from here; the ticks that go on under it find the
+// game completed already. The screen is the root and ticks after its children, so nothing
+// walks the tree after the run; but the window may have been closed during it, and then the
+// board is gone.
 void GameScreen::onTick(std::int32_t) {
-    // The completion sequence runs here, once per game, on the first tick after the board
-    // reports it is solved; `completed` keeps the nested dialog's ticks from starting it again.
+    if (puzzleSolved() && !completed) {
+        runCompletion();
+        if (!isCreated()) return;
+    }
     puzzleUpdate();
+}
+
+void GameScreen::showMessage(const char* text, int width, int height) {
+    MessageDialog dialog;
+    dialog.run(this, text, width, height);
 }
 
 void GameScreen::startNewGame() {

@@ -27,6 +27,7 @@ class MessageDialog : public ShadowPanel {
     bool canDragAt(int x, int y) const override;
     ShadowParams shadowParams(bool resting) const override;
 
+    const char* message() const { return text; }
     const LabelButton& okButton() const { return ok; }
     const ScrollingText& textBox() const { return box; }
     const Image* picture() const { return background.get(); }

@@ -105,6 +105,9 @@ class Widget {
     int runModal(Widget* parent, int width, int height);
     void endModal(int result);
     bool isModalRunning() const { return modalRunning_; }
+    // Between create and destroy. A caller that ran a modal run checks it: closing the window
+    // during the run tears the tree down.
+    bool isCreated() const { return created_; }
 
   private:
     // True for this widget and each of its descendants.

@@ -46,7 +46,8 @@ TEST(LoadPictureDeathTest, APictureThatCannotLoadEndsTheProgramWithTheLibrarysRe
     title.writeSettings("image=notes.jpg\n");
     EXPECT_EXIT(loadPicture(), testing::ExitedWithCode(1), "\"notes.jpg\" could not be loaded: ");
     title.writeSettings("image=missing.png\n");
-    EXPECT_EXIT(loadPicture(), testing::ExitedWithCode(1), "\"missing.png\" could not be loaded: .*No such file");
+    EXPECT_EXIT(loadPicture(), testing::ExitedWithCode(1),
+                "\"missing.png\" could not be loaded: .*No such file");
 }
 
 } // namespace

@@ -124,42 +124,6 @@ TEST(Texture, DecodesTheEmbeddedJpegAndLeavesNoTemporaryFileBehind) {
 
 // ---- whole runs --------------------------------------------------------------------------
 
-// The cells to press, one slide each, that bring the tiles home: breadth-first over every
-// arrangement, which is small enough for a 3 x 3 board.
-std::vector<int> solvingPresses(const Cells& start) {
-    Cells goal{};
-    int blankHome = 0;
-    std::vector<bool> homed(9, false);
-    for (int home : start)
-        if (home >= 0) homed[home] = true;
-    for (int i = 0; i < 9; ++i)
-        if (!homed[i]) blankHome = i;
-    for (int i = 0; i < 9; ++i)
-        goal[i] = i == blankHome ? -1 : i;
-
-    std::map<Cells, std::pair<Cells, int>> cameFrom; // arrangement -> (previous, pressed cell)
-    std::queue<Cells> open;
-    cameFrom[start] = {start, -1};
-    open.push(start);
-    while (!open.empty() && !cameFrom.count(goal)) {
-        const Cells cells = open.front();
-        open.pop();
-        const int blank = int(std::find(cells.begin(), cells.end(), -1) - cells.begin());
-        const int column = blank % 3, row = blank / 3;
-        for (auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-            if (column + dc < 0 || column + dc > 2 || row + dr < 0 || row + dr > 2) continue;
-            const int pressed = blank + dc + 3 * dr;
-            Cells next = cells;
-            std::swap(next[blank], next[pressed]);
-            if (cameFrom.emplace(next, std::pair{cells, pressed}).second) open.push(next);
-        }
-    }
-    std::vector<int> presses;
-    for (Cells at = goal; at != start; at = cameFrom.at(at).first)
-        presses.insert(presses.begin(), cameFrom.at(at).second);
-    return presses;
-}
-
 using WholeGameDeathTest = WholeGame;
 
 // Cutting the path would play some other file, or none without a word.
@@ -177,9 +141,8 @@ TEST_F(WholeGameDeathTest, AMusicFileWhosePathWouldNotFitEndsTheGameNamingIt) {
 // What the solving run saw; shared with the step hook, which outlives the test when several
 // tests run in one process.
 struct SolveRun {
-    std::vector<int> presses;
-    std::size_t next = 0;
-    bool planned = false, closed = false;
+    BoardSolver solver;
+    bool closed = false;
     std::uint32_t solvedAt = 0;
     headless::Screenshot shot;
     platform::Point boardOnShot{};
@@ -189,31 +152,11 @@ struct SolveRun {
 TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
     auto run = std::make_shared<SolveRun>();
     headless::onEveryStep([run] {
-        PuzzleBoard* board = puzzleBoard();
-        if (run->closed || !board || board->phase() < BoardPhase::Playing || board->anyMoving())
-            return;
-        const ScreenLayout& layout = screenLayout;
-        const int tileWidth = board->tileShape().width, tileHeight = board->tileShape().height;
-        if (!run->planned) {
-            run->presses = solvingPresses(cellsOf(*board));
-            run->planned = true;
-        }
-        if (run->next < run->presses.size()) {
-            const int cell = run->presses[run->next];
-            // The previous press has landed once its cell is the blank.
-            if (run->next > 0 && cellsOf(*board)[run->presses[run->next - 1]] != -1) return;
-            const CellCoords at = board->cellCoords(cell);
-            const platform::Point point =
-                onFrame(layout.boardX + at.column * tileWidth + tileWidth / 2,
-                        layout.boardY + at.row * tileHeight + tileHeight / 2);
-            headless::pressButton(frame(), point);
-            headless::releaseButton(frame(), point);
-            ++run->next;
-            return;
-        }
-        if (!puzzleSolved()) return;
-        if (run->solvedAt == 0) run->solvedAt = headless::now();
-        if (headless::now() < run->solvedAt + 200) return;
+        if (run->closed || !run->solver.step()) return;
+        // The first step that finds it solved: the whole picture has been drawn, and the
+        // completion's message is yet to come over it.
+        const PuzzleBoard* board = puzzleBoard();
+        run->solvedAt = headless::now();
         run->shot = headless::screenshot(frame());
         run->boardOnShot = onFrame(screenLayout.boardX, screenLayout.boardY);
         const Image& whole = *board->wholePicture();
@@ -228,8 +171,7 @@ TEST_F(WholeGame, SolvingTheScrambledBoardShowsTheWholePictureWithoutSeams) {
     });
     EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
 
-    ASSERT_FALSE(run->presses.empty()) << "the scramble left the board solved";
-    EXPECT_EQ(run->next, run->presses.size());
+    ASSERT_GT(run->solver.pressesMade(), 0u) << "the scramble left the board solved";
     ASSERT_NE(run->solvedAt, 0u) << "the board was never solved";
     EXPECT_LT(run->solvedAt, 600000u);
     ASSERT_NE(run->picture, nullptr);

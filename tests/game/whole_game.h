@@ -4,17 +4,22 @@
 
 #include "app/startup.h"
 #include "game/board.h"
+#include "game/puzzle.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/support/title_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <queue>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Cells = std::array<int, 9>; // home index of the tile in each cell; -1 the blank
 
@@ -23,6 +28,42 @@ inline Cells cellsOf(const PuzzleBoard& board) {
     for (int i = 0; i < 9; ++i)
         cells[i] = board.tileInCell(i) ? board.tileInCell(i)->homeIndex : -1;
     return cells;
+}
+
+// The cells to press, one slide each, that bring the tiles home: breadth-first over every
+// arrangement, which is small enough for a 3 x 3 board.
+inline std::vector<int> solvingPresses(const Cells& start) {
+    Cells goal{};
+    int blankHome = 0;
+    std::vector<bool> homed(9, false);
+    for (int home : start)
+        if (home >= 0) homed[home] = true;
+    for (int i = 0; i < 9; ++i)
+        if (!homed[i]) blankHome = i;
+    for (int i = 0; i < 9; ++i)
+        goal[i] = i == blankHome ? -1 : i;
+
+    std::map<Cells, std::pair<Cells, int>> cameFrom; // arrangement -> (previous, pressed cell)
+    std::queue<Cells> open;
+    cameFrom[start] = {start, -1};
+    open.push(start);
+    while (!open.empty() && !cameFrom.count(goal)) {
+        const Cells cells = open.front();
+        open.pop();
+        const int blank = int(std::find(cells.begin(), cells.end(), -1) - cells.begin());
+        const int column = blank % 3, row = blank / 3;
+        for (auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            if (column + dc < 0 || column + dc > 2 || row + dr < 0 || row + dr > 2) continue;
+            const int pressed = blank + dc + 3 * dr;
+            Cells next = cells;
+            std::swap(next[blank], next[pressed]);
+            if (cameFrom.emplace(next, std::pair{cells, pressed}).second) open.push(next);
+        }
+    }
+    std::vector<int> presses;
+    for (Cells at = goal; at != start; at = cameFrom.at(at).first)
+        presses.insert(presses.begin(), cameFrom.at(at).second);
+    return presses;
 }
 
 inline platform::Window* frame() {
@@ -36,6 +77,38 @@ inline platform::Point onFrame(int x, int y) {
     return {x + client.left - outer.left, y + client.top - outer.top};
 }
 
+// Plays the board to the end, as a player would: once play has begun, presses the tiles that
+// bring it home, each after the last one's tiles have landed. Run it at every step.
+class BoardSolver {
+  public:
+    // True once the puzzle is solved.
+    bool step() {
+        if (puzzleSolved()) return true;
+        const PuzzleBoard* board = puzzleBoard();
+        if (!board || board->phase() < BoardPhase::Playing || board->anyMoving()) return false;
+        if (!planned) {
+            presses = solvingPresses(cellsOf(*board));
+            planned = true;
+        }
+        // The previous press has landed once its cell is the blank.
+        if (next == presses.size() || (next > 0 && cellsOf(*board)[presses[next - 1]] != -1))
+            return false;
+        const CellCoords at = board->cellCoords(presses[next++]);
+        const int width = board->tileShape().width, height = board->tileShape().height;
+        const platform::Point point = onFrame(screenLayout.boardX + at.column * width + width / 2,
+                                              screenLayout.boardY + at.row * height + height / 2);
+        platform::headless::pressButton(frame(), point);
+        platform::headless::releaseButton(frame(), point);
+        return false;
+    }
+    std::size_t pressesMade() const { return next; }
+
+  private:
+    std::vector<int> presses;
+    std::size_t next = 0;
+    bool planned = false;
+};
+
 class WholeGame : public testing::Test {
   protected:
     // The 3 x 3 test title, with the given settings lines replaced.
@@ -44,6 +117,10 @@ class WholeGame : public testing::Test {
         const fs::path source = fs::path(PUZZLE_SOURCE_DIR) / "tests/titles/three_by_three";
         for (const auto& entry : fs::directory_iterator(source))
             fs::copy_file(entry.path(), title_.path() / entry.path().filename());
+        startAfresh();
+    }
+    // Where a new process would start, for one more run in the same test.
+    static void startAfresh() {
         platform::headless::reset();
         platform::headless::setDisplay({1400, 1100}, {0, 0, 1400, 1100});
         frameClock = {};

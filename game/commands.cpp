@@ -1,0 +1,55 @@
+// The left strip of the game screen: the menu and the goal picture, and the menu's commands.
+#include "game/game_screen.h"
+
+#include "game/puzzle.h"
+
+namespace {
+
+// Both panels are centred in the strip left of the board.
+constexpr int kStripWidth = 200;
+constexpr int kMenuTop = 30;
+constexpr int kPictureTop = 180;
+constexpr const char* kAfterCompletion =
+    "This feature will become available after the puzzle has been completed.";
+
+} // namespace
+
+// Print and Wallpaper stay disabled until the first completion of the run.
+void GameScreen::buildPanels() {
+    menu.create(this);
+    menu.addButton(kCommandScramble);
+    menu.addButton(kCommandHelp);
+    menu.addButton(kCommandPrint).setEnabled(false);
+    menu.addButton(kCommandWallpaper).setEnabled(false);
+    menu.layout();
+    menu.move((kStripWidth - menu.getSize().width) / 2, kMenuTop);
+
+    picturePanel.create(this);
+    Image* picture = loadPicture();
+    picturePanel.setPicture(*picture);
+    freePicture(picture);
+    picturePanel.move((kStripWidth - picturePanel.getSize().width) / 2, kPictureTop);
+}
+
+int GameScreen::onCommand(int id, int) {
+    switch (id) {
+    case kCommandScramble:
+        startNewGame();
+        break;
+    case kCommandHelp:
+        openHelp();
+        break;
+    case kCommandWallpaper:
+        setWallpaper();
+        break;
+    default: // Print comes with the printing of the picture
+        break;
+    }
+    return 0;
+}
+
+int GameScreen::onDisabledCommand(int id, int) {
+    if (id != kCommandPrint && id != kCommandWallpaper) return 0;
+    showMessage(kAfterCompletion, 300, 200);
+    return 1;
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real game on a private Xvfb display and checks one scenario.
-# Usage: run_game.sh SCENARIO GAME_BINARY
+# Usage: [E2E_KEEP=1] run_game.sh SCENARIO GAME_BINARY
 set -Eeuo pipefail
 scenario=$1
 game=$(realpath "$2")
@@ -11,6 +11,8 @@ game_pid=
 wm_pid=
 keep_on_failure= # set by scenarios whose screenshots explain a failure
 failed=
+# The game's own files (the wallpaper) go to the scenario's folder, not the user's.
+export XDG_DATA_HOME=$work/data
 last_error=
 # A step that stops the script outside the checks still says where, so a failed run can be read.
 trap 'last_error="line $LINENO: $BASH_COMMAND"' ERR
@@ -21,7 +23,8 @@ cleanup() {
     [[ -n "$game_pid" ]] && kill -9 "$game_pid" 2>/dev/null || true
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    if [[ -n "$failed" && -n "$keep_on_failure" ]]; then
+    # E2E_KEEP=1 keeps a passing scenario's screenshots too, to look at.
+    if [[ (-n "$failed" || -n "${E2E_KEEP:-}") && -n "$keep_on_failure" ]]; then
         echo "screenshots kept in $work" >&2
     else
         rm -rf "$work"
@@ -148,6 +151,47 @@ measure_sample_board() {
     read -r bx by bw bh < <(board_rectangle "$id")
     tw=$((bw / 4))
     th=$((bh / 3))
+}
+
+# Prints "x y width height" of the client area on the screen for a frame window.
+client_rectangle() { # window id
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=-?[0-9]+$')"
+    echo "$X" $((Y + 29)) "$WIDTH" $((HEIGHT - 29))
+}
+
+# Counts the pixels of an area for which an awk condition on r, g and b (0 to 255) holds.
+count_pixels() { # image width height x y condition
+    area_pixels "$1" "$2" "$3" "$4" "$5" | awk '
+        function digit(c) { return index("0123456789ABCDEF", c) - 1 }
+        function byte(s) { return digit(substr(s, 1, 1)) * 16 + digit(substr(s, 2, 1)) }
+        { r = byte(substr($1, 1, 2)); g = byte(substr($1, 3, 2)); b = byte(substr($1, 5, 2))
+          if ('"$6"') n++ }
+        END { print n + 0 }'
+}
+
+# How far an area of a screenshot is from a reference picture of its size (0: the same, 1: as
+# far as can be).
+rmse_of_area() { # image width height x y reference
+    { compare -metric RMSE "$1[$2x$3+$4+$5]" "$6" null: 2>&1 || true; } | grep -o '([0-9.e-]*)' | tr -d '()'
+}
+
+# Whether the game's message, its half-transparent pale box, stands over the 8 x 8 area at a
+# screen point of a screenshot; the reference shows what lies behind, from its own point on.
+# The message's own shadow lies under it from 10 pixels in: the area is its top-left corner.
+message_over() { # screenshot screen-x screen-y reference reference-x reference-y
+    "$(dirname "$0")/message_over.py" "$1" "$2" "$3" 8 8 "$4" "$5" "$6"
+}
+
+# Waits until the game's message stands over the 8 x 8 area at a screen point.
+wait_for_message() { # screen-x screen-y reference reference-x reference-y
+    for _ in $(seq 200); do
+        import -window root "$work/message.png"
+        message_over "$work/message.png" "$@" && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/stderr")"
+        sleep 0.1
+    done
+    fail "no message stood at ($1, $2)"
 }
 
 # Counts the cells that show their own part of a picture scaled to the board. The inset skips
@@ -450,6 +494,132 @@ quick-second-press)
     kill -TERM "$game_pid"
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+panels)
+    # The sample title's left strip as a player sees it: the menu with a lit button, the goal
+    # picture, a panel being dragged, and the message a disabled button gives.
+    keep_on_failure=1
+    start_sample
+    read -r cx cy cw ch < <(client_rectangle "$id")
+    convert "$work/title/coffee.jpg" -resize '160x106!' "$work/thumbnail.png"
+    # The 600 x 400 picture makes a 174 x 152 panel at client ((200 - 174) / 2, 180); its
+    # thumbnail lies 7 and 23 pixels in.
+    wait_for_pixel_other_than $((cx + 13 + 87)) $((cy + 180 + 60)) 000000
+    import -window root "$work/goal-picture.png"
+    thumbnail=$(rmse_of_area "$work/goal-picture.png" 160 106 $((cx + 20)) $((cy + 203)) "$work/thumbnail.png")
+    awk -v e="$thumbnail" 'BEGIN { exit !(e < 0.1) }' ||
+        fail "the goal picture does not show the picture (RMSE $thumbnail); see $work/goal-picture.png"
+    # Scramble, the first button, at client (64, 48) and 71 x 24, lights under the pointer.
+    xdotool mousemove $((cx + 64 + 35)) $((cy + 48 + 12))
+    for _ in $(seq 50); do
+        import -window root "$work/menu-lit.png"
+        (($(count_pixels "$work/menu-lit.png" 71 24 $((cx + 64)) $((cy + 48)) 'r > 200 && g > 150 && g < 230 && b < 100') > 20)) && break
+        sleep 0.1
+    done
+    (($(count_pixels "$work/menu-lit.png" 71 24 $((cx + 64)) $((cy + 48)) 'r > 200 && g > 150 && g < 230 && b < 100') > 20)) ||
+        fail "Scramble did not turn gold under the pointer; see $work/menu-lit.png"
+    # The goal picture dragged by its title bar, (+40, +30), and shot while still held.
+    xdotool mousemove $((cx + 100)) $((cy + 185)) mousedown 1 sleep 0.1 \
+        mousemove $((cx + 120)) $((cy + 200)) sleep 0.1 mousemove $((cx + 140)) $((cy + 215))
+    for _ in $(seq 50); do
+        import -window root "$work/panel-dragged.png"
+        moved=$(rmse_of_area "$work/panel-dragged.png" 160 106 $((cx + 60)) $((cy + 233)) "$work/thumbnail.png")
+        awk -v e="$moved" 'BEGIN { exit !(e < 0.1) }' && break
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    awk -v e="$moved" 'BEGIN { exit !(e < 0.1) }' ||
+        fail "the goal picture did not follow the pointer (RMSE $moved); see $work/panel-dragged.png"
+    # Print, disabled until the puzzle is solved, at client (82, 96): a 300 x 200 message
+    # centred on the client, over the board once it stands still, until OK (at 130, 166 in it)
+    # is pressed.
+    measure_sample_board
+    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
+    import -window root "$work/before-print.png"
+    xdotool mousemove $((cx + 82 + 18)) $((cy + 96 + 12)) click 1
+    mx=$((cx + (cw - 300) / 2))
+    my=$((cy + (ch - 200) / 2))
+    wait_for_message $((mx + 1)) $((my + 1)) "$work/before-print.png" $((mx + 1)) $((my + 1))
+    sleep 0.3
+    import -window root "$work/disabled-message.png"
+    xdotool mousemove $((mx + 150)) $((my + 178)) click 1
+    for _ in $(seq 50); do
+        import -window root "$work/after-ok.png"
+        message_over "$work/after-ok.png" $((mx + 1)) $((my + 1)) "$work/before-print.png" $((mx + 1)) $((my + 1)) || break
+        sleep 0.1
+    done
+    message_over "$work/after-ok.png" $((mx + 1)) $((my + 1)) "$work/before-print.png" $((mx + 1)) $((my + 1)) &&
+        fail "OK did not close the message; see $work/after-ok.png"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
+sample-solved | long-message)
+    # The sample title played to the end with the mouse; the long message is the sample with a
+    # closing text far taller than the message's box, which then scrolls.
+    keep_on_failure=1
+    cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+    if [[ $scenario == long-message ]]; then
+        for line in $(seq 40); do
+            echo "Line $line of a closing text much longer than the box it is shown in."
+        done >"$work/title/final.txt"
+    fi
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "Picture Puzzle - Coffee Break")
+    wait_until_playing "$id"
+    measure_sample_board
+    read -r cx cy cw ch < <(client_rectangle "$id")
+    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
+    presses=$("$(dirname "$0")/play_to_the_end.py" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3 3 2) ||
+        fail "could not play the board to the end"
+    # The completion: 400 x 300, centred on the client.
+    mx=$((cx + (cw - 400) / 2))
+    my=$((cy + (ch - 300) / 2))
+    # The whole picture lies behind it.
+    wait_for_message $((mx + 1)) $((my + 1)) "$work/picture.png" $((mx + 1 - bx)) $((my + 1 - by))
+    sleep 0.5
+    import -window root "$work/completion.png"
+    # Print and Wallpaper are unlocked: white captions, no longer grey.
+    (($(count_pixels "$work/completion.png" 36 24 $((cx + 82)) $((cy + 96)) 'r > 235 && g > 235 && b > 235') > 5)) ||
+        fail "Print is still disabled after $presses presses; see $work/completion.png"
+    if [[ $scenario == long-message ]]; then
+        # The text crawls: its box differs a few seconds on.
+        for _ in $(seq 100); do
+            import -window root "$work/completion-later.png"
+            changed=$(compare -metric AE "$work/completion.png[340x220+$((mx + 30))+$((my + 30))]" \
+                "$work/completion-later.png[340x220+$((mx + 30))+$((my + 30))]" null: 2>&1 || true)
+            ((${changed%%.*} > 200)) && break
+            sleep 0.1
+        done
+        ((${changed%%.*} > 200)) || fail "the long text did not scroll; see $work/completion*.png"
+    fi
+    xdotool mousemove $((mx + 200)) $((my + 278)) click 1
+    if [[ $scenario == sample-solved ]]; then
+        # Wallpaper, at client (62, 120), on a bare X display: the root window's background,
+        # the picture fitted to the 1280 x 1024 screen (1200 x 800, twice its size) and centred,
+        # still there once the game has gone.
+        wx=$((cx + (cw - 300) / 2))
+        wy=$((cy + (ch - 200) / 2))
+        import -window root "$work/before-wallpaper.png"
+        xdotool mousemove $((cx + 62 + 20)) $((cy + 120 + 12)) click 1
+        wait_for_message $((wx + 1)) $((wy + 1)) "$work/before-wallpaper.png" $((wx + 1)) $((wy + 1))
+        sleep 0.3
+        import -window root "$work/wallpaper-message.png"
+        xdotool mousemove $((wx + 150)) $((wy + 178)) click 1
+    fi
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    if [[ $scenario == sample-solved ]]; then
+        wallpaper="$XDG_DATA_HOME/picture-puzzle/rovazav.bmp"
+        [[ -f $wallpaper ]] || fail "no wallpaper file; see $work/wallpaper-message.png"
+        import -window root "$work/root.png"
+        on_root=$(rmse_of_area "$work/root.png" 1200 800 40 112 "$wallpaper")
+        awk -v e="$on_root" 'BEGIN { exit !(e < 0.02) }' ||
+            fail "the root window does not show the wallpaper (RMSE $on_root); see $work/root.png"
+    fi
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -17,10 +17,10 @@ constexpr const char* kAfterCompletion =
 // Print and Wallpaper stay disabled until the first completion of the run.
 void GameScreen::buildPanels() {
     menu.create(this);
-    menu.addButton(kCommandScramble);
-    menu.addButton(kCommandHelp);
-    menu.addButton(kCommandPrint).setEnabled(false);
-    menu.addButton(kCommandWallpaper).setEnabled(false);
+    menu.addButton(kButtonScramble);
+    menu.addButton(kButtonHelp);
+    menu.addButton(kButtonPrint).setEnabled(false);
+    menu.addButton(kButtonWallpaper).setEnabled(false);
     menu.layout();
     menu.move((kStripWidth - menu.getSize().width) / 2, kMenuTop);
 
@@ -33,13 +33,13 @@ void GameScreen::buildPanels() {
 
 int GameScreen::onCommand(int id, int) {
     switch (id) {
-    case kCommandScramble:
+    case kButtonScramble:
         startNewGame();
         break;
-    case kCommandHelp:
+    case kButtonHelp:
         openHelp();
         break;
-    case kCommandWallpaper:
+    case kButtonWallpaper:
         setWallpaper();
         break;
     default: // Print comes with the printing of the picture
@@ -49,7 +49,7 @@ int GameScreen::onCommand(int id, int) {
 }
 
 int GameScreen::onDisabledCommand(int id, int) {
-    if (id != kCommandPrint && id != kCommandWallpaper) return 0;
+    if (id != kButtonPrint && id != kButtonWallpaper) return 0;
     showMessage(kAfterCompletion, 300, 200);
     return 1;
 }

@@ -39,8 +39,8 @@ std::string composeCompletionText(bool showTime, std::uint32_t seconds, const ch
 void GameScreen::runCompletion() {
     if (completed) return;
     completed = true;
-    enable(menu, kCommandPrint);
-    enable(menu, kCommandWallpaper);
+    enable(menu, kButtonPrint);
+    enable(menu, kButtonWallpaper);
     if (finalMusicPath[0] != '\0') playMusic(clientWindow(), finalMusicPath, false);
     const bool showTime = readSettingInt("showtimecompletion") != 0;
     const std::uint32_t seconds = (platform::clockMs() - gameStartTick) / 1000;

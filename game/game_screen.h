@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "imaging/image.h"
+#include "ui/label_button.h"
 #include "ui/menu_panel.h"
 #include "ui/picture_panel.h"
 #include "ui/widget.h"
@@ -12,12 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The menu's commands, top to bottom.
-constexpr int kCommandScramble = 103;
-constexpr int kCommandHelp = 104;
-constexpr int kCommandPrint = 105;
-constexpr int kCommandWallpaper = 106;
 
 class GameScreen : public Widget {
   public:

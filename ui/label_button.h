@@ -5,7 +5,7 @@
 
 #include "ui/widget.h"
 
-// Ids with a caption of their own in the atlas.
+// Ids with a caption of their own in the atlas; a button reports its id as its command.
 constexpr int kButtonOk = 102;
 constexpr int kButtonScramble = 103;
 constexpr int kButtonHelp = 104;

@@ -141,8 +141,8 @@ TEST_F(Commands, TheMenuAndTheGoalPictureStandInTheLeftStrip) {
         menuSize = screen().menuPanel().getSize();
         pictureAt = screen().goalPanel().getPosition();
         pictureSize = screen().goalPanel().getSize();
-        printOn = enabled(kCommandPrint);
-        wallpaperOn = enabled(kCommandWallpaper);
+        printOn = enabled(kButtonPrint);
+        wallpaperOn = enabled(kButtonWallpaper);
     });
     run(3200);
     EXPECT_EQ(menuSize, (WidgetSize{100, 117}));
@@ -157,7 +157,7 @@ TEST_F(Commands, TheMenuAndTheGoalPictureStandInTheLeftStrip) {
 TEST_F(Commands, PrintAndWallpaperSayTheyComeOnlyAfterThePuzzleIsSolved) {
     std::vector<std::string> messages;
     int step = 0;
-    for (int id : {kCommandPrint, kCommandWallpaper}) {
+    for (int id : {kButtonPrint, kButtonWallpaper}) {
         const std::uint32_t at = 3200 + 400 * std::uint32_t(step++);
         headless::at(at, [id] { pressAt(onButton(id)); });
         headless::at(at + 200, [&messages] {
@@ -177,7 +177,7 @@ TEST_F(Commands, ScrambleMidPlayPutsEveryTileHomeAndPausesWithoutRestartingTheMu
     setBackgroundMusic("theme.ogg");
     std::optional<BoardPhase> phase;
     bool home = false;
-    headless::at(12000, [] { pressAt(onButton(kCommandScramble)); });
+    headless::at(12000, [] { pressAt(onButton(kButtonScramble)); });
     headless::at(12050, [&] {
         phase = puzzleBoard()->phase();
         home = true;
@@ -206,8 +206,8 @@ std::shared_ptr<CompletionSeen> solveAndNoteTheCompletion() {
     onSolved([seen] {
         seen->solvedAt = headless::now();
         headless::at(headless::now() + 300, [seen] {
-            seen->printOn = enabled(kCommandPrint);
-            seen->wallpaperOn = enabled(kCommandWallpaper);
+            seen->printOn = enabled(kButtonPrint);
+            seen->wallpaperOn = enabled(kButtonWallpaper);
             seen->closingLoadsUnderMessage =
                 callsOf(headless::AudioCall::Kind::LoadMusic, "end.ogg");
             if (!openMessage()) return;
@@ -221,9 +221,9 @@ std::shared_ptr<CompletionSeen> solveAndNoteTheCompletion() {
 TEST_F(Commands, SolvingUnlocksBothButtonsAndShowsTheTimeFromTheStartOfTheGame) {
     auto seen = solveAndNoteTheCompletion();
     std::optional<bool> onAfterNewGame;
-    headless::at(60000, [] { screen().onCommand(kCommandScramble, 0); });
+    headless::at(60000, [] { screen().onCommand(kButtonScramble, 0); });
     headless::at(60100,
-                 [&] { onAfterNewGame = enabled(kCommandPrint) && enabled(kCommandWallpaper); });
+                 [&] { onAfterNewGame = enabled(kButtonPrint) && enabled(kButtonWallpaper); });
     run(60200);
 
     ASSERT_NE(seen->solvedAt, 0u) << "never solved";
@@ -380,7 +380,7 @@ TEST_F(Commands, TheWallpaperIsThePictureFittedToTheScreenInTheGamesOwnFolder) {
         std::vector<std::string> messages;
         // Twice: the second replaces the first's file.
         for (std::uint32_t at : {3200u, 3600u}) {
-            headless::at(at, [] { screen().onCommand(kCommandWallpaper, 0); });
+            headless::at(at, [] { screen().onCommand(kButtonWallpaper, 0); });
             headless::at(at + 200, [&messages] {
                 messages.push_back(openMessage() ? openMessage()->message() : "(none)");
                 if (openMessage()) pressOk();
@@ -404,7 +404,7 @@ TEST_F(Commands, AWallpaperTheDesktopRefusesIsReportedWithWhereThePictureWasSave
     std::string message;
     headless::at(3200, [] {
         headless::failNextDesktopCall("no desktop that the game knows runs here");
-        screen().onCommand(kCommandWallpaper, 0);
+        screen().onCommand(kButtonWallpaper, 0);
     });
     headless::at(3400, [&] {
         message = openMessage() ? openMessage()->message() : "(none)";
@@ -420,7 +420,7 @@ TEST_F(Commands, AWallpaperTheDesktopRefusesIsReportedWithWhereThePictureWasSave
 TEST_F(Commands, AWallpaperThatCannotBeSavedIsReportedAndNotHandedToTheDesktop) {
     fs::create_directories(dataHome_ / "picture-puzzle" / "rovazav.bmp"); // a folder in the way
     std::string message;
-    headless::at(3200, [] { screen().onCommand(kCommandWallpaper, 0); });
+    headless::at(3200, [] { screen().onCommand(kButtonWallpaper, 0); });
     headless::at(3400, [&] {
         message = openMessage() ? openMessage()->message() : "(none)";
         if (openMessage()) pressOk();
@@ -432,10 +432,10 @@ TEST_F(Commands, AWallpaperThatCannotBeSavedIsReportedAndNotHandedToTheDesktop) 
 
 TEST_F(Commands, HelpOpensThePageThatShipsWithTheGame) {
     std::string message = "(none)";
-    headless::at(3200, [] { pressAt(onButton(kCommandHelp)); });
+    headless::at(3200, [] { pressAt(onButton(kButtonHelp)); });
     headless::at(3300, [] {
         headless::failNextDesktopCall("xdg-open is missing");
-        pressAt(onButton(kCommandHelp));
+        pressAt(onButton(kButtonHelp));
     });
     headless::at(3500, [&] {
         message = openMessage() ? openMessage()->message() : "(none)";

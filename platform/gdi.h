@@ -59,6 +59,21 @@ void fillRect(Dc* dc, const Rect& rect, const Brush* brush);
 // from its top row, to (x, y) of the context without scaling.
 void drawDib(Dc* dst, int x, int y, int width, int height, const std::uint8_t* bits, int dibWidth,
              int dibHeight, int rowBytes, int srcX, int srcY);
+// Stretches the rectangle (srcX, srcY, srcWidth, srcHeight) of a bottom-up 24-bit picture,
+// counted from its top row, onto (x, y, width, height) of the context. A memory context takes
+// the nearest source pixel; a printer context places the picture itself, at its own resolution,
+// for the printer to scale. Returns the number of rows drawn, 0 on failure.
+int stretchDibits(Dc* dst, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                  int srcHeight, const std::uint8_t* bits, int dibWidth, int dibHeight,
+                  int rowBytes);
+// How stretches pick pixels: kept for the callers' save-and-restore; returns the previous mode.
+enum : int { kStretchBlackOnWhite = 1, kStretchColourOnColour = 3, kStretchHalftone = 4 };
+int setStretchBltMode(Dc* dc, int mode);
+
+// What a context draws on: a memory context 96 dots an inch over its bitmap, a printer context
+// its destination's resolution over the printable area.
+enum class DeviceCap { HorizontalRes, VerticalRes, LogPixelsX, LogPixelsY };
+int getDeviceCaps(Dc* dc, DeviceCap cap);
 
 // ---- brushes and pens ---------------------------------------------------------------------
 

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 struct Window;
+struct PrintDestination;
+struct DestinationInfo;
 } // namespace platform
 
 namespace platform::backend {
@@ -101,5 +104,10 @@ void unloadMusic();
 // Desktop services (platform/desktop.h): false with the reason in error.
 bool setDesktopWallpaper(const char* path, std::string& error);
 bool openWithDesktop(const char* target, std::string& error);
+
+// Printers (platform/print.h): the CUPS destinations, the user's default first; none without a
+// scheduler. printerInfo is asked only for a queue printerQueues listed.
+std::vector<PrintDestination> printerQueues();
+DestinationInfo printerInfo(const std::string& queue);
 
 } // namespace platform::backend

@@ -11,6 +11,7 @@
 // aborts.
 #pragma once
 
+#include "platform/print.h"
 #include "platform/region.h"
 #include "platform/types.h"
 
@@ -98,6 +99,16 @@ struct DesktopCall {
 const std::vector<DesktopCall>& desktopCalls();
 // The next desktop call fails with this reason.
 void failNextDesktopCall(std::string reason);
+
+// ---- printers -------------------------------------------------------------------------------
+
+struct Printer {
+    std::string queue;
+    bool isDefault = false;
+    DestinationInfo info;
+};
+// The printers the program finds from now on (none at first).
+void setPrinters(std::vector<Printer> printers);
 
 // ---- audio ----------------------------------------------------------------------------------
 

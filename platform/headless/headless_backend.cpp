@@ -64,6 +64,7 @@ struct State {
     std::string musicStartError;
     std::vector<DesktopCall> desktop;
     std::string desktopError;
+    std::vector<Printer> printers;
 };
 
 State& state() {
@@ -278,6 +279,10 @@ void failNextDesktopCall(std::string reason) {
     state().desktopError = std::move(reason);
 }
 
+void setPrinters(std::vector<Printer> printers) {
+    state().printers = std::move(printers);
+}
+
 namespace {
 
 bool recordDesktopCall(DesktopCall::Kind kind, const char* target, std::string& error) {
@@ -479,6 +484,21 @@ bool setDesktopWallpaper(const char* path, std::string& error) {
 
 bool openWithDesktop(const char* target, std::string& error) {
     return headless::recordDesktopCall(headless::DesktopCall::Kind::Open, target, error);
+}
+
+std::vector<PrintDestination> printerQueues() {
+    std::vector<PrintDestination> queues;
+    for (const headless::Printer& printer : headless::state().printers)
+        queues.push_back({printer.queue, printer.queue, printer.isDefault});
+    std::stable_partition(queues.begin(), queues.end(),
+                          [](const PrintDestination& queue) { return queue.isDefault; });
+    return queues;
+}
+
+DestinationInfo printerInfo(const std::string& queue) {
+    for (const headless::Printer& printer : headless::state().printers)
+        if (printer.queue == queue) return printer.info;
+    return {};
 }
 
 } // namespace platform::backend

@@ -10,6 +10,7 @@
 // kept for the background before is ended first, which frees its pixmap.
 #include "platform/core/backend.h"
 #include "platform/desktop/services.h"
+#include "platform/print.h"
 
 #include <SDL.h>
 #include <X11/Xatom.h>
@@ -250,6 +251,15 @@ bool setDesktopWallpaper(const char* path, std::string& error) {
 
 bool openWithDesktop(const char* target, std::string& error) {
     return desktop::openWithOpener(target, error);
+}
+
+// The CUPS destinations come with the printing backend.
+std::vector<PrintDestination> printerQueues() {
+    return {};
+}
+
+DestinationInfo printerInfo(const std::string&) {
+    return {};
 }
 
 } // namespace platform::backend

@@ -49,30 +49,71 @@ Dest namedDest(http_t* http, const std::string& queue) {
         cupsGetNamedDest(http, name.c_str(), instance.empty() ? nullptr : instance.c_str()));
 }
 
-PaperSize paperOf(const cups_size_t& size) {
+// A paper CUPS knows by its PWG name has that name's exact size: a printer describing it in
+// whole points is off by a fraction of a millimetre.
+struct Medium {
+    PaperSize paper;
+    Rect margins; // what the printer cannot print at each edge of it
+};
+
+Medium mediumOf(const cups_size_t& size) {
     const pwg_media_t* known = pwgMediaForPWG(size.media);
     const char* name = known && known->ppd ? known->ppd : size.media;
-    return {size.media, name, size.width, size.length};
+    const int width = known ? known->width : size.width;
+    const int length = known ? known->length : size.length;
+    return {{size.media, name, width, length}, {size.left, size.top, size.right, size.bottom}};
 }
 
-void addPaper(std::vector<PaperSize>& papers, const cups_size_t& size) {
+int marginsTotal(const Rect& margins) {
+    return margins.left + margins.top + margins.right + margins.bottom;
+}
+
+// A paper listed twice (with and without a border) counts once, with the larger margins, so a
+// picture is never cut off at the edge.
+void addMedium(std::vector<Medium>& media, const cups_size_t& size) {
     if (size.width <= 0 || size.length <= 0) return;
-    const PaperSize paper = paperOf(size);
-    if (std::none_of(papers.begin(), papers.end(),
-                     [&](const PaperSize& known) { return known.id == paper.id; }))
-        papers.push_back(paper);
+    const Medium medium = mediumOf(size);
+    auto known = std::find_if(media.begin(), media.end(),
+                              [&](const Medium& m) { return m.paper.id == medium.paper.id; });
+    if (known == media.end())
+        media.push_back(medium);
+    else if (marginsTotal(medium.margins) > marginsTotal(known->margins))
+        known->margins = medium.margins;
+}
+
+// The paper the destination prints on unless told otherwise: the user's choice for it, else the
+// printer's default. CUPS's own default paper (cupsGetDestMediaDefault) is asked only after
+// these: for a printer whose default is A4 it answered Letter (CUPS 2.4.2).
+std::string defaultMediumName(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
+    if (const char* chosen = cupsGetOption("media", dest->num_options, dest->options))
+        return chosen;
+    ipp_attribute_t* attribute = cupsFindDestDefault(http, dest, info, "media");
+    const char* name = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
+    return name ? name : "";
 }
 
 void readPapers(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, DestinationInfo& result) {
+    std::vector<Medium> media;
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-        addPaper(result.papers, size);
-        result.hardMargins = {size.left, size.top, size.right, size.bottom};
-    }
     const int count = cupsGetDestMediaCount(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < count; ++i)
         if (cupsGetDestMediaByIndex(http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            addPaper(result.papers, size);
+            addMedium(media, size);
+    std::string fallback;
+    if (cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        addMedium(media, size);
+        fallback = size.media;
+    }
+    for (const std::string& name : {defaultMediumName(http, dest, info), fallback}) {
+        auto found = std::find_if(media.begin(), media.end(),
+                                  [&](const Medium& m) { return m.paper.id == name; });
+        if (found == media.end()) continue;
+        std::rotate(media.begin(), found, found + 1);
+        break;
+    }
+    if (!media.empty()) result.hardMargins = media.front().margins;
+    for (const Medium& medium : media)
+        result.papers.push_back(medium.paper);
 }
 
 void readResolution(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, DestinationInfo& result) {

@@ -125,6 +125,12 @@ void isolateClient(const fs::path& folder) {
     ::setenv("CUPS_SERVERROOT", (folder / "root").c_str(), 1);
 }
 
+// libcups keeps the server it read first for the whole process: it is told to read it again.
+void useServer(int port) {
+    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    cupsSetServer(nullptr);
+}
+
 class PrivateScheduler : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -155,7 +161,7 @@ class PrivateScheduler : public ::testing::Test {
         for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt)
             startScheduler();
         if (pid_ <= 0) GTEST_SKIP() << "a private cupsd could not be started here: " << failure_;
-        ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port_)).c_str(), 1);
+        useServer(port_);
         const std::string server = " -h 127.0.0.1:" + std::to_string(port_);
         const std::string added = commandOutput(
             "lpadmin" + server + " -p " + kQueue + " -E -v file://" + output_.string() + " -P " +
@@ -342,7 +348,7 @@ TEST_F(PrivateScheduler, AJobTheAbortProcedureStopsIsCancelledAndNothingPrints) 
 
 TEST(NoScheduler, MeansNoPrintersDefaultsAndAFailedJob) {
     isolateClient("/nonexistent");
-    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(freePort())).c_str(), 1);
+    useServer(freePort());
     EXPECT_TRUE(platform::cups::queues().empty());
     const platform::DestinationInfo info = platform::cups::queueInfo("anything");
     EXPECT_TRUE(info.papers.empty());

@@ -293,6 +293,17 @@ TEST_F(PrinterDc, ADocumentAbandonedUnfinishedLeavesNothingBehind) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"picture.pdf"});
 }
 
+TEST_F(PrinterDc, AFileInAFolderThatIsNotThereFailsAtTheStartAndMakesNothing) {
+    platform::PrintJob job = fileJob(kA4, false);
+    job.pdfPath = (folder_ / "missing" / "picture.pdf").string();
+    platform::Dc* dc = platform::createPrinterDc(job);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_LE(platform::startDoc(dc, "Puzzle"), 0);
+    EXPECT_LE(platform::startPage(dc), 0);
+    platform::deleteDc(dc);
+    EXPECT_TRUE(folderEntries().empty());
+}
+
 TEST_F(PrinterDc, UnusableJobsGiveNoContext) {
     const platform::PrintJob jobs[] = {
         fileJob({"", "", 0, 0}, false),              // no paper

@@ -66,7 +66,9 @@ void drawDib(Dc* dst, int x, int y, int width, int height, const std::uint8_t* b
 int stretchDibits(Dc* dst, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
                   int srcHeight, const std::uint8_t* bits, int dibWidth, int dibHeight,
                   int rowBytes);
-// How stretches pick pixels: kept for the callers' save-and-restore; returns the previous mode.
+// How stretches pick pixels; returns the previous mode (0 for an unknown mode, which changes
+// nothing). Memory contexts keep it for the callers' save-and-restore; a printer context lets
+// the printer smooth the picture under kStretchHalftone and keeps its pixels sharp otherwise.
 enum : int { kStretchBlackOnWhite = 1, kStretchColourOnColour = 3, kStretchHalftone = 4 };
 int setStretchBltMode(Dc* dc, int mode);
 

@@ -80,13 +80,19 @@ bool pageSetupDialog(PageSetup& setup);
 // ---- printer device contexts ----------------------------------------------------------------
 
 // A context over one job's pages: nullptr when the destination cannot be used. Its resolution
-// and printable area come from the destination (getDeviceCaps); deleteDc releases it, and a
-// document not ended by then is abandoned.
+// and printable area come from the destination (getDeviceCaps), device pixel (0, 0) being the
+// printable area's top-left corner; in landscape the sheet is turned a quarter counter-clockwise,
+// so the destination's top margin is then on the left. Only stretchDibits puts anything on its
+// pages: every other drawing call does nothing there. deleteDc releases it, and a document not
+// ended by then is abandoned.
 Dc* createPrinterDc(const PrintJob& job);
-// Called while the job is written and sent; returning false cancels the job.
+// Called at the end of each page and between the parts of the job written to the file or sent
+// to the printer; returning false cancels the job.
 using AbortProc = bool (*)(Dc* dc, int code);
 void setAbortProc(Dc* dc, AbortProc proc);
-// Each returns > 0 on success, <= 0 on failure (also after a cancel).
+// Each returns > 0 on success, <= 0 on failure (also after a cancel, and for every call after a
+// failure). endDoc hands the document over: "Save as PDF" replaces the file only with the whole
+// document, and a failed or cancelled job leaves the file that was there before untouched.
 int startDoc(Dc* dc, const char* documentName);
 int startPage(Dc* dc);
 int endPage(Dc* dc);

@@ -7,12 +7,14 @@ play_packages=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libx11-dev libx11-xcb-dev libsdl2-mixer-dev timgm6mb-soundfont libfreetype-dev libfontconfig-dev fonts-liberation2
     libjpeg62-turbo-dev libpng-dev libgif-dev libwebp-dev
+    libcairo2-dev libcups2-dev
 )
 test_packages=(
     "${play_packages[@]}"
     python3 googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils xfonts-base openbox
     libjpeg-turbo-progs python3-pil libvips-tools python3-opencv
+    cups-daemon cups-client poppler-utils
 )
 
 case "${1:-test}" in

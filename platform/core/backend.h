@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -109,5 +110,11 @@ bool openWithDesktop(const char* target, std::string& error);
 // scheduler. printerInfo is asked only for a queue printerQueues listed.
 std::vector<PrintDestination> printerQueues();
 DestinationInfo printerInfo(const std::string& queue);
+// Sends a finished PDF to a queue printerQueues listed, as one job named title. keepGoing is
+// asked between the parts sent; when it answers false the job is cancelled. False, with the
+// reason in error, when the job was not printed, cancelled included.
+bool sendPrintJob(const std::string& queue, const std::string& title,
+                  std::span<const std::uint8_t> pdf, const std::function<bool()>& keepGoing,
+                  std::string& error);
 
 } // namespace platform::backend

@@ -131,6 +131,27 @@ void copyPixel(std::uint8_t* to, const std::uint8_t* from) {
     to[2] = from[2];
 }
 
+// Stretches the rectangle from of a surface onto the logical rectangle target: each destination
+// pixel takes the source pixel under its centre; where that lies outside readable, the
+// destination pixel is left as it was.
+void stretchSurface(Dc* dst, const Rect& target, const core::Surface& source, const Rect& readable,
+                    const Rect& from) {
+    if (target.empty() || from.empty() || !source.valid()) return;
+    forEachDestinationPixel(dst, target, [&](std::uint8_t* p, int dx, int dy) {
+        const int sx =
+            from.left + int((2 * dx + 1) * std::int64_t(from.width()) / (2 * target.width()));
+        const int sy =
+            from.top + int((2 * dy + 1) * std::int64_t(from.height()) / (2 * target.height()));
+        if (readable.contains(sx, sy)) copyPixel(p, source.at(sx, sy));
+    });
+}
+
+// A bottom-up 24-bit picture seen as a surface, top row first. It is only read.
+core::Surface dibSurface(const std::uint8_t* bits, int width, int height, int rowBytes) {
+    return {const_cast<std::uint8_t*>(bits) + std::ptrdiff_t(height - 1) * rowBytes,
+            -std::ptrdiff_t(rowBytes), width, height, 3};
+}
+
 } // namespace
 
 Dc* createMemoryDc() {
@@ -140,6 +161,7 @@ Dc* createMemoryDc() {
 }
 
 void deleteDc(Dc* dc) {
+    if (dc) core::deletePrinter(dc->printer);
     delete dc;
 }
 
@@ -182,18 +204,45 @@ void bitBlt(Dc* dst, int x, int y, int width, int height, Dc* src, int srcX, int
 
 void stretchBlt(Dc* dst, int x, int y, int width, int height, Dc* src, int srcX, int srcY,
                 int srcWidth, int srcHeight) {
-    if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || !src->surface.valid())
-        return;
-    const Rect readable = intersect(src->bounds, src->surface.bounds());
-    forEachDestinationPixel(
-        dst, {x, y, x + width, y + height}, [&](std::uint8_t* p, int dx, int dy) {
-            // The source pixel under the destination pixel's centre.
-            const int sx =
-                src->origin.x + srcX + int((2 * dx + 1) * std::int64_t(srcWidth) / (2 * width));
-            const int sy =
-                src->origin.y + srcY + int((2 * dy + 1) * std::int64_t(srcHeight) / (2 * height));
-            if (readable.contains(sx, sy)) copyPixel(p, src->surface.at(sx, sy));
-        });
+    const Rect from{src->origin.x + srcX, src->origin.y + srcY, src->origin.x + srcX + srcWidth,
+                    src->origin.y + srcY + srcHeight};
+    stretchSurface(dst, {x, y, x + width, y + height}, src->surface,
+                   intersect(src->bounds, src->surface.bounds()), from);
+}
+
+int stretchDibits(Dc* dst, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                  int srcHeight, const std::uint8_t* bits, int dibWidth, int dibHeight,
+                  int rowBytes) {
+    if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || !bits || dibWidth <= 0 ||
+        dibHeight <= 0 || rowBytes < dibWidth * 3)
+        return 0;
+    const Rect target{x, y, x + width, y + height};
+    const Rect source{srcX, srcY, srcX + srcWidth, srcY + srcHeight};
+    if (dst->printer)
+        return core::printerStretchDibits(*dst, target, source, bits, dibWidth, dibHeight,
+                                          rowBytes);
+    const core::Surface dib = dibSurface(bits, dibWidth, dibHeight, rowBytes);
+    stretchSurface(dst, target, dib, dib.bounds(), source);
+    return height;
+}
+
+int setStretchBltMode(Dc* dc, int mode) {
+    if (mode < kStretchBlackOnWhite || mode > kStretchHalftone) return 0;
+    return std::exchange(dc->stretchMode, mode);
+}
+
+int getDeviceCaps(Dc* dc, DeviceCap cap) {
+    if (dc->printer) return core::printerDeviceCaps(*dc->printer, cap);
+    switch (cap) {
+    case DeviceCap::HorizontalRes:
+        return dc->surface.width;
+    case DeviceCap::VerticalRes:
+        return dc->surface.height;
+    case DeviceCap::LogPixelsX:
+    case DeviceCap::LogPixelsY:
+        return 96;
+    }
+    return 0;
 }
 
 void fillRect(Dc* dc, const Rect& rect, const Brush* brush) {

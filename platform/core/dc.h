@@ -12,6 +12,10 @@ namespace platform {
 
 struct Window;
 
+namespace core {
+struct Printer;
+}
+
 struct Dc {
     core::Surface surface;        // what the context draws into
     Point origin;                 // where logical (0, 0) lies on the surface
@@ -27,6 +31,11 @@ struct Dc {
     ColourRef textColour = 0;
     BackgroundMode backgroundMode = BackgroundMode::Opaque;
     ColourRef backgroundColour = rgb(255, 255, 255);
+    int stretchMode = kStretchBlackOnWhite;
+
+    // Printer contexts: the job. They have no surface, so the pixel drawing calls draw nothing
+    // on them; only stretchDibits puts a picture on the page.
+    core::Printer* printer = nullptr;
 
     Rect drawn; // surface area written since the context was made; presented on release
 };
@@ -51,6 +60,13 @@ template <class Visit> void forEachClipped(Dc& dc, const Rect& logical, Visit vi
 
 // The font a context draws with: its selected one or the default.
 Font* currentFont(const Dc& dc);
+
+// A printer context's side of the calls of gdi.h that reach it, and its release (abandoning a
+// document not ended).
+int printerDeviceCaps(const Printer& printer, DeviceCap cap);
+int printerStretchDibits(Dc& dc, const Rect& target, const Rect& source, const std::uint8_t* bits,
+                         int dibWidth, int dibHeight, int rowBytes);
+void deletePrinter(Printer* printer);
 
 } // namespace core
 } // namespace platform

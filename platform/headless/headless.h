@@ -110,6 +110,22 @@ struct Printer {
 // The printers the program finds from now on (none at first).
 void setPrinters(std::vector<Printer> printers);
 
+struct PrintJobRecord {
+    enum class Outcome { Printed, Cancelled, Failed };
+    std::string queue, title;
+    std::vector<std::uint8_t> pdf;
+    std::uint32_t time = 0; // when it was sent
+    Outcome outcome = Outcome::Printed;
+};
+// Every job sent to a printer, in order, cancelled and failed ones too.
+const std::vector<PrintJobRecord>& printJobs();
+// The next job sent to a printer fails with this reason.
+void failNextPrintJob(std::string reason);
+// How long sending a job takes (0 at first). The clock advances through it in steps of
+// kPrintJobStepMs, the program's abort procedure asked at each.
+void setPrintJobDuration(std::uint32_t ms);
+constexpr std::uint32_t kPrintJobStepMs = 50;
+
 // ---- audio ----------------------------------------------------------------------------------
 
 struct AudioCall {

@@ -65,6 +65,9 @@ struct State {
     std::vector<DesktopCall> desktop;
     std::string desktopError;
     std::vector<Printer> printers;
+    std::vector<PrintJobRecord> printJobs;
+    std::string printJobError;
+    std::uint32_t printJobDuration = 0;
 };
 
 State& state() {
@@ -283,6 +286,18 @@ void setPrinters(std::vector<Printer> printers) {
     state().printers = std::move(printers);
 }
 
+const std::vector<PrintJobRecord>& printJobs() {
+    return state().printJobs;
+}
+
+void failNextPrintJob(std::string reason) {
+    state().printJobError = std::move(reason);
+}
+
+void setPrintJobDuration(std::uint32_t ms) {
+    state().printJobDuration = ms;
+}
+
 namespace {
 
 bool recordDesktopCall(DesktopCall::Kind kind, const char* target, std::string& error) {
@@ -499,6 +514,31 @@ DestinationInfo printerInfo(const std::string& queue) {
     for (const headless::Printer& printer : headless::state().printers)
         if (printer.queue == queue) return printer.info;
     return {};
+}
+
+// The job is recorded when it is handed over; sending then takes the set duration, asking
+// keepGoing before each step and once more at the end.
+bool sendPrintJob(const std::string& queue, const std::string& title,
+                  std::span<const std::uint8_t> pdf, const std::function<bool()>& keepGoing,
+                  std::string& error) {
+    using Outcome = headless::PrintJobRecord::Outcome;
+    auto& s = state();
+    s.printJobs.push_back({queue, title, {pdf.begin(), pdf.end()}, s.clock, Outcome::Printed});
+    const std::size_t job = s.printJobs.size() - 1;
+    const std::uint32_t end = s.clock + s.printJobDuration;
+    for (;;) {
+        if (!keepGoing()) {
+            s.printJobs[job].outcome = Outcome::Cancelled;
+            error = "cancelled";
+            return false;
+        }
+        if (std::int32_t(end - s.clock) <= 0) break;
+        headless::advanceTo(s.clock + std::min(headless::kPrintJobStepMs, end - s.clock));
+    }
+    if (s.printJobError.empty()) return true;
+    s.printJobs[job].outcome = Outcome::Failed;
+    error = std::exchange(s.printJobError, {});
+    return false;
 }
 
 } // namespace platform::backend

@@ -9,6 +9,7 @@
 // connection of its own that the server keeps after it closes (RetainPermanent); the connection
 // kept for the background before is ended first, which frees its pixmap.
 #include "platform/core/backend.h"
+#include "platform/cups/cups_printing.h"
 #include "platform/desktop/services.h"
 #include "platform/print.h"
 
@@ -253,13 +254,18 @@ bool openWithDesktop(const char* target, std::string& error) {
     return desktop::openWithOpener(target, error);
 }
 
-// The CUPS destinations come with the printing backend.
 std::vector<PrintDestination> printerQueues() {
-    return {};
+    return cups::queues();
 }
 
-DestinationInfo printerInfo(const std::string&) {
-    return {};
+DestinationInfo printerInfo(const std::string& queue) {
+    return cups::queueInfo(queue);
+}
+
+bool sendPrintJob(const std::string& queue, const std::string& title,
+                  std::span<const std::uint8_t> pdf, const std::function<bool()>& keepGoing,
+                  std::string& error) {
+    return cups::sendPdf(queue, title, pdf, keepGoing, error);
 }
 
 } // namespace platform::backend

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using platform::Rect;
 
@@ -115,6 +117,83 @@ TEST(Drawing, DrawDibCopiesABottomUpPictureCutToItsBounds) {
     EXPECT_EQ(canvas.at(1, 1), 0x00FF00u);
     EXPECT_EQ(canvas.at(2, 1), 0x0000FFu);
     EXPECT_EQ(canvas.at(3, 1), 0u); // past the picture's right edge: nothing
+}
+
+TEST(Drawing, AMemoryContextIs96DotsAnInchOverItsBitmapAndKeepsItsStretchMode) {
+    Canvas canvas(37, 21);
+    using platform::DeviceCap;
+    EXPECT_EQ(platform::getDeviceCaps(canvas.dc(), DeviceCap::HorizontalRes), 37);
+    EXPECT_EQ(platform::getDeviceCaps(canvas.dc(), DeviceCap::VerticalRes), 21);
+    EXPECT_EQ(platform::getDeviceCaps(canvas.dc(), DeviceCap::LogPixelsX), 96);
+    EXPECT_EQ(platform::getDeviceCaps(canvas.dc(), DeviceCap::LogPixelsY), 96);
+    platform::Dc* empty = platform::createMemoryDc();
+    EXPECT_EQ(platform::getDeviceCaps(empty, DeviceCap::HorizontalRes), 0);
+    platform::deleteDc(empty);
+
+    EXPECT_EQ(platform::setStretchBltMode(canvas.dc(), platform::kStretchColourOnColour),
+              platform::kStretchBlackOnWhite);
+    EXPECT_EQ(platform::setStretchBltMode(canvas.dc(), 99), 0);
+    EXPECT_EQ(platform::setStretchBltMode(canvas.dc(), platform::kStretchHalftone),
+              platform::kStretchColourOnColour);
+}
+
+TEST(Drawing, StretchDibitsCountsSourceRowsFromTheTopAndTakesThePixelUnderEachCentre) {
+    // A 3 x 2 bottom-up picture: its top row red, green, blue; its bottom row cyan, magenta,
+    // yellow.
+    const std::uint32_t colours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF},
+                                         {0x00FFFF, 0xFF00FF, 0xFFFF00}};
+    const int rowBytes = 12;
+    std::uint8_t picture[2 * rowBytes] = {};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* p = picture + (1 - y) * rowBytes + x * 3;
+            p[0] = colours[y][x] & 0xFF;
+            p[1] = (colours[y][x] >> 8) & 0xFF;
+            p[2] = colours[y][x] >> 16;
+        }
+    const struct {
+        const char* name;
+        Rect target, source;
+        // Where the target's pixels come from in the picture (column, row); -1: left alone.
+        std::vector<std::pair<int, int>> from;
+    } cases[] = {
+        {"doubled", {1, 1, 7, 5}, {0, 0, 3, 2}, {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 0},
+                                                 {0, 0}, {0, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 0},
+                                                 {0, 1}, {0, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1},
+                                                 {0, 1}, {0, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1}}},
+        {"the bottom row's right part",
+         {0, 0, 4, 1},
+         {1, 1, 3, 2},
+         {{1, 1}, {1, 1}, {2, 1}, {2, 1}}},
+        {"halved: the centre's pixel", {2, 2, 4, 3}, {0, 0, 3, 2}, {{0, 1}, {2, 1}}},
+        {"reaching past the picture's edge",
+         {0, 0, 3, 1},
+         {1, 0, 4, 1},
+         {{1, 0}, {2, 0}, {-1, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(8, 6);
+        EXPECT_EQ(platform::stretchDibits(canvas.dc(), c.target.left, c.target.top,
+                                          c.target.width(), c.target.height(), c.source.left,
+                                          c.source.top, c.source.width(), c.source.height(),
+                                          picture, 3, 2, rowBytes),
+                  c.target.height());
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                std::uint32_t expected = 0;
+                if (c.target.contains(x, y)) {
+                    const auto [column, row] = c.from[std::size_t(
+                        (y - c.target.top) * c.target.width() + x - c.target.left)];
+                    if (column >= 0) expected = colours[row][column];
+                }
+                EXPECT_EQ(canvas.at(x, y), expected) << x << ", " << y;
+            }
+    }
+    Canvas canvas(2, 2);
+    EXPECT_EQ(platform::stretchDibits(canvas.dc(), 0, 0, 0, 2, 0, 0, 3, 2, picture, 3, 2, rowBytes),
+              0);
+    EXPECT_EQ(platform::stretchDibits(canvas.dc(), 0, 0, 2, 2, 0, 0, 3, 2, picture, 3, 2, 4), 0);
 }
 
 } // namespace

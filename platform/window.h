@@ -59,6 +59,7 @@ enum : std::uint32_t {
     kMsgListClear = 0x184,        // removes every row
     kMsgListSetSelection = 0x186, // wParam: the row; no notification follows
     kMsgListGetSelection = 0x188, // returns the selected row
+    kMsgListGetRow = 0x189,       // wParam: the row; lParam: a std::string* for its text
     kMsgListGetCount = 0x18B,     // returns the number of rows
 };
 
@@ -206,6 +207,8 @@ void setWindowData(Window* window, void* data);
 void* getWindowData(const Window* window);
 void enableWindow(Window* window, bool enable);
 bool isWindowEnabled(const Window* window);
+// Whether the window and every window it lies in are shown.
+bool isWindowVisible(const Window* window);
 
 // The keyboard focus: keys and typed text go to the focus of the top-level window they reach,
 // or to that window itself when it has none. setFocus sends kMsgKillFocus to the window losing

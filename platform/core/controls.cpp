@@ -421,6 +421,10 @@ LResult listProc(Window* list, std::uint32_t message, WParam wParam, LParam lPar
         return int(wParam);
     case kMsgListGetSelection:
         return state.selected;
+    case kMsgListGetRow:
+        if (wParam >= state.rows.size() || !lParam) return -1;
+        *reinterpret_cast<std::string*>(lParam) = state.rows[wParam];
+        return LResult(state.rows[wParam].size());
     case kMsgListGetCount:
         return LResult(state.rows.size());
     case kMsgLeftButtonDown: {

@@ -430,6 +430,10 @@ bool isWindowEnabled(const Window* window) {
     return isWindow(window) && !(window->style & kStyleDisabled);
 }
 
+bool isWindowVisible(const Window* window) {
+    return isWindow(window) && core::isShownOnScreen(window);
+}
+
 bool setWindowRegion(Window* window, std::optional<Region> region, bool redraw) {
     if (!isWindow(window) || !window->native) return false;
     window->region = std::move(region);

@@ -53,7 +53,8 @@ const std::vector<PaperSize>& commonPapers() {
 
 bool localeIsMetric() {
     // 1 metric, 2 US customary.
-    const char* measurement = UserLocale(LC_MEASUREMENT_MASK).string(_NL_MEASUREMENT_MEASUREMENT);
+    const UserLocale locale(LC_MEASUREMENT_MASK); // owns what string() points to
+    const char* measurement = locale.string(_NL_MEASUREMENT_MEASUREMENT);
     return !measurement || measurement[0] != 2;
 }
 

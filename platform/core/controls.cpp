@@ -42,12 +42,6 @@ bool hasFocus(const Window* control) {
     return topLevelOf(const_cast<Window*>(control))->focus == control;
 }
 
-void fillWith(Dc* dc, const Rect& rect, ColourRef colour) {
-    Brush* brush = createSolidBrush(colour);
-    fillRect(dc, rect, brush);
-    deleteBrush(brush);
-}
-
 // A dotted rectangle, the mark of the control that has the focus.
 void drawFocusMark(Dc* dc, const Rect& r) {
     Pen* pen = createPen(PenStyle::Solid, 1, rgb(0, 0, 0));
@@ -87,7 +81,7 @@ void click(Window* button) {
 
 void paintButton(Window* button, Dc* dc, Rect r) {
     const bool pressed = states<ButtonState>()[button].pressed;
-    fillWith(dc, r, kFaceColour);
+    fillSolid(dc, r, kFaceColour);
     if ((button->style & kStyleDefaultButton) || hasFocus(button)) {
         drawOutline(dc, r, rgb(0, 0, 0));
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -273,7 +267,7 @@ std::size_t caretAt(Window* edit, int x) {
 void paintEdit(Window* edit, Dc* dc, const Rect& r) {
     EditState& state = editState(edit);
     const bool focused = hasFocus(edit);
-    fillWith(dc, r, rgb(255, 255, 255));
+    fillSolid(dc, r, rgb(255, 255, 255));
     drawOutline(dc, r, focused ? kHighlight : rgb(122, 122, 122));
 
     const Rect inside{r.left + kEditPadding, r.top + 1, r.right - kEditPadding, r.bottom - 1};
@@ -286,14 +280,14 @@ void paintEdit(Window* edit, Dc* dc, const Rect& r) {
     if (state.allSelected && focused && !text.empty()) {
         const int height = getTextMetrics(dc).height;
         const int top = inside.top + (inside.height() - height) / 2;
-        fillWith(dc, {line.left, top, line.left + textWidth(dc, text, text.size()), top + height},
-                 kHighlight);
+        fillSolid(dc, {line.left, top, line.left + textWidth(dc, text, text.size()), top + height},
+                  kHighlight);
     }
     setTextColour(dc, state.allSelected && focused ? rgb(255, 255, 255) : rgb(0, 0, 0));
     drawText(dc, text.c_str(), -1, &line, kTextVCenter | kTextSingleLine | kTextNoPrefix);
     if (focused && !state.allSelected) {
         const int x = inside.left + caretX - state.scroll;
-        fillWith(dc, {x, inside.top + 2, x + 1, inside.bottom - 2}, rgb(0, 0, 0));
+        fillSolid(dc, {x, inside.top + 2, x + 1, inside.bottom - 2}, rgb(0, 0, 0));
     }
 }
 
@@ -388,7 +382,7 @@ void listKey(Window* list, WParam key) {
 void paintList(Window* list, Dc* dc, const Rect& r) {
     const ListState& state = states<ListState>()[list];
     const bool focused = hasFocus(list);
-    fillWith(dc, r, rgb(255, 255, 255));
+    fillSolid(dc, r, rgb(255, 255, 255));
     drawOutline(dc, r, focused ? kHighlight : rgb(122, 122, 122));
     selectClipRegion(dc, Region(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}));
     const int height = rowHeight(list);
@@ -396,7 +390,7 @@ void paintList(Window* list, Dc* dc, const Rect& r) {
          ++row, y += height) {
         Rect line{r.left + 1, y, r.right - 1, y + height};
         const bool selected = row == state.selected;
-        if (selected) fillWith(dc, line, focused ? kHighlight : rgb(204, 204, 204));
+        if (selected) fillSolid(dc, line, focused ? kHighlight : rgb(204, 204, 204));
         setTextColour(dc, selected && focused ? rgb(255, 255, 255) : rgb(0, 0, 0));
         Rect text{line.left + 4, line.top, line.right - 2, line.bottom};
         drawText(dc, state.rows[row].c_str(), -1, &text,
@@ -474,6 +468,12 @@ bool takesFocus(const Window* window) {
 
 bool isPushButton(const Window* window) {
     return window->className == kButtonClass;
+}
+
+void fillSolid(Dc* dc, const Rect& rect, ColourRef colour) {
+    Brush* brush = createSolidBrush(colour);
+    fillRect(dc, rect, brush);
+    deleteBrush(brush);
 }
 
 void drawOutline(Dc* dc, const Rect& r, ColourRef colour) {

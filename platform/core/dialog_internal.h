@@ -27,6 +27,7 @@ Font* dialogFontOf(const Window* control);
 
 // A bevel of rings rings: light above and left, dark below and right; sunken swaps them.
 void drawBevel(Dc* dc, const Rect& rect, int rings, bool sunken);
+void fillSolid(Dc* dc, const Rect& rect, ColourRef colour);
 // A one-pixel outline just inside rect.
 void drawOutline(Dc* dc, const Rect& rect, ColourRef colour);
 

@@ -154,12 +154,6 @@ bool leavesPrintableArea(const Session& session, const Rect& margins) {
 
 // ---- the sample page ------------------------------------------------------------------------
 
-void fillWith(Dc* dc, const Rect& rect, ColourRef colour) {
-    Brush* brush = createSolidBrush(colour);
-    fillRect(dc, rect, brush);
-    deleteBrush(brush);
-}
-
 // The sheet, as large as the area allows with its proportions kept.
 Rect sampleSheet(const Session& session, const Rect& area) {
     const Size sheet = sheetSize(session);
@@ -186,18 +180,18 @@ Rect sampleTextArea(const Session& session, const Rect& page) {
 // Lines standing for text, when the hook draws nothing.
 void drawGreekText(Dc* dc, const Rect& area) {
     for (int y = area.top + 2; y + 2 <= area.bottom; y += 5)
-        fillWith(dc, {area.left, y, area.right - (y % 3) * area.width() / 8, y + 2},
-                 rgb(190, 190, 190));
+        core::fillSolid(dc, {area.left, y, area.right - (y % 3) * area.width() / 8, y + 2},
+                        rgb(190, 190, 190));
 }
 
 void drawSamplePage(Window* dialog, Dc* dc, const Rect& area) {
     const Session& session = sessionOf(dialog);
-    fillWith(dc, area, core::kFaceColour);
+    core::fillSolid(dc, area, core::kFaceColour);
     const Rect page = sampleSheet(session, area);
-    fillWith(dc,
-             {page.left + kShadow, page.top + kShadow, page.right + kShadow, page.bottom + kShadow},
-             rgb(170, 170, 170));
-    fillWith(dc, page, rgb(255, 255, 255));
+    core::fillSolid(
+        dc, {page.left + kShadow, page.top + kShadow, page.right + kShadow, page.bottom + kShadow},
+        rgb(170, 170, 170));
+    core::fillSolid(dc, page, rgb(255, 255, 255));
     core::drawOutline(dc, page, rgb(100, 100, 100));
 
     Rect text = sampleTextArea(session, page);
@@ -334,7 +328,9 @@ void initialise(Window* dialog, Session& session) {
     setWindowData(dialog, &session);
     createSample(dialog);
     const PageSetup& setup = *session.setup;
-    session.margins = setup.margins;
+    // A margin is never negative: the sample and the fields could not show one.
+    session.margins = {std::max(0, setup.margins.left), std::max(0, setup.margins.top),
+                       std::max(0, setup.margins.right), std::max(0, setup.margins.bottom)};
     session.destinations = printDestinations();
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < session.destinations.size(); ++i) {
@@ -347,8 +343,8 @@ void initialise(Window* dialog, Session& session) {
     setWindowText(getDialogItem(dialog, kIdPath), defaultPdfPath(setup.documentName).c_str());
     setWindowText(getDialogItem(dialog, kIdUnits),
                   setup.metric ? "Margins (millimetres):" : "Margins (inches):");
-    const int values[4] = {setup.margins.left, setup.margins.top, setup.margins.right,
-                           setup.margins.bottom};
+    const Rect& m = session.margins;
+    const int values[4] = {m.left, m.top, m.right, m.bottom};
     for (int i = 0; i < 4; ++i)
         setWindowText(getDialogItem(dialog, kMarginIds[i]),
                       formatMargin(values[i], setup.metric).c_str());

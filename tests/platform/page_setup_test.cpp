@@ -214,6 +214,18 @@ TEST_F(PageSetupDialog, AMarginThatIsNotANumberOrLeavesNoPageIsNotTaken) {
     EXPECT_EQ(setup.margins, (Rect{1500, 1000, 19000, 1000}));
 }
 
+TEST_F(PageSetupDialog, ANegativeMarginFromTheCallerStartsAtZero) {
+    setup.margins = {-500, 1000, 1000, 1000};
+    then([](Window* dialog) {
+        char text[16];
+        platform::getWindowText(item(dialog, platform::kPageSetupMarginLeft), text, sizeof text);
+        EXPECT_STREQ(text, "0");
+        headless::pressKey(dialog, platform::kKeyReturn);
+    });
+    ASSERT_TRUE(platform::pageSetupDialog(setup));
+    EXPECT_EQ(setup.margins, (Rect{0, 1000, 1000, 1000}));
+}
+
 TEST_F(PageSetupDialog, EscapeReturnsFalseAndKeepsTheMargins) {
     setup.margins = {1000, 2000, 3000, 4000};
     then([](Window* dialog) { typeInto(dialog, platform::kPageSetupMarginLeft, "25"); });

@@ -156,18 +156,20 @@ TEST_F(PageSetupDialog, TheSampleTextAreaFollowsMarginsPaperAndOrientation) {
 TEST_F(PageSetupDialog, ReturnGivesTheTypedMarginsInTheCallersUnits) {
     struct Case {
         bool metric;
+        double startAspect;   // of the sample's text area, with 1000 units on every side
         const char* typed[4]; // left, top, right, bottom
         Rect expected;
     };
     const Case cases[] = {
-        {true, {"12.5", "7", "0,5", " 20 "}, {1250, 700, 50, 2000}},
-        {false, {"0.5", "1", "0.25", "1.125"}, {500, 1000, 250, 1125}},
+        {true, (210 - 20) / (297 - 20.0), {"12.5", "7", "0,5", " 20 "}, {1250, 700, 50, 2000}},
+        {false, (210 - 50.8) / (297 - 50.8), {"0.5", "1", "0.25", "1.125"}, {500, 1000, 250, 1125}},
     };
     for (const Case& c : cases) {
         setup.metric = c.metric;
         setup.margins = {1000, 1000, 1000, 1000};
         const int ids[4] = {platform::kPageSetupMarginLeft, platform::kPageSetupMarginTop,
                             platform::kPageSetupMarginRight, platform::kPageSetupMarginBottom};
+        then([&c](Window*) { EXPECT_NEAR(aspect(hookRects.back()), c.startAspect, 0.01); });
         for (int i = 0; i < 4; ++i) // keys go where the focus is when they are read
             then(
                 [id = ids[i], typed = c.typed[i]](Window* dialog) { typeInto(dialog, id, typed); });

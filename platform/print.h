@@ -63,6 +63,20 @@ enum : std::uint32_t { kMsgPageSetupDrawText = kMsgUser + 4 };
 using PageSetupHook = LResult (*)(Window* dialog, std::uint32_t message, WParam wParam,
                                   LParam lParam);
 
+// The dialog's controls, as getDialogItem finds them.
+enum : int {
+    kPageSetupSample = 100,
+    kPageSetupDestinations = 110,
+    kPageSetupNoPrinter = 111,
+    kPageSetupPdfPath = 113,
+    kPageSetupPapers = 120,
+    kPageSetupOrientation = 130,
+    kPageSetupMarginLeft = 140,
+    kPageSetupMarginTop = 141,
+    kPageSetupMarginRight = 142,
+    kPageSetupMarginBottom = 143,
+};
+
 struct PageSetup {
     Window* owner = nullptr;
     // Margins in hundredths of a millimetre when metric, else thousandths of an inch; measured

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -27,12 +28,16 @@ enum : std::uint32_t {
     kMsgNull = 0,
     kMsgCreate = 1,
     kMsgDestroy = 2,
+    kMsgSetFocus = 7,  // wParam: the window that lost the focus, or nullptr
+    kMsgKillFocus = 8, // wParam: the window that takes the focus, or nullptr
     kMsgPaint = 15,
     kMsgClose = 16,
     kMsgQuit = 18,
     kMsgEraseBackground = 20,
     kMsgActivateApp = 28,
     kMsgHitTest = 0x84,
+    kMsgKeyDown = 0x100, // wParam: the Key; lParam: kKeyShift when Shift is held
+    kMsgChar = 0x102,    // wParam: the Unicode code point typed
     kMsgInitDialog = 0x110,
     kMsgCommand = 0x111,
     kMsgCtlColorDialog = 0x136,
@@ -47,7 +52,43 @@ enum : std::uint32_t {
     kMsgUser = 1024,
     // Static controls: wParam is the Icon* to show; returns the previous one.
     kMsgStaticSetIcon = 0x170,
+    // Edit controls: selects the whole text, which what is typed next replaces.
+    kMsgEditSelectAll = 0xB1,
+    // List controls. Rows are numbered from 0; -1 is no row.
+    kMsgListAddRow = 0x180,       // lParam: const char*; returns the new row's number
+    kMsgListClear = 0x184,        // removes every row
+    kMsgListSetSelection = 0x186, // wParam: the row; no notification follows
+    kMsgListGetSelection = 0x188, // returns the selected row
+    kMsgListGetRow = 0x189,       // wParam: the row; lParam: a std::string* for its text
+    kMsgListGetCount = 0x18B,     // returns the number of rows
 };
+
+// Keys of kMsgKeyDown.
+enum : WParam {
+    kKeyBackspace = 8,
+    kKeyTab = 9,
+    kKeyReturn = 13,
+    kKeyEscape = 27,
+    kKeySpace = 32,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40,
+    kKeyDelete = 46,
+};
+enum : LParam { kKeyShift = 1 };
+
+// Controls tell their dialog of a change with kMsgCommand: wParam's low word the control's id,
+// its high word one of these; lParam the control.
+enum : int { kNotifyClicked = 0, kNotifyListSelectionChanged = 1, kNotifyEditChanged = 0x300 };
+constexpr WParam makeWParam(int low, int high) {
+    return WParam(std::uint16_t(low)) | WParam(std::uint16_t(high)) << 16;
+}
+
+// The ids a dialog's Return and Escape send.
+enum : int { kIdOk = 1, kIdCancel = 2 };
 
 // wParam bits of mouse messages.
 enum : WParam { kMouseLeftDown = 0x1, kMouseRightDown = 0x2 };
@@ -165,6 +206,16 @@ Window* getDialogItem(const Window* dialog, int id);
 void setWindowData(Window* window, void* data);
 void* getWindowData(const Window* window);
 void enableWindow(Window* window, bool enable);
+bool isWindowEnabled(const Window* window);
+// Whether the window and every window it lies in are shown.
+bool isWindowVisible(const Window* window);
+
+// The keyboard focus: keys and typed text go to the focus of the top-level window they reach,
+// or to that window itself when it has none. setFocus sends kMsgKillFocus to the window losing
+// it and kMsgSetFocus to the one taking it, and returns the previous one. getFocus answers for
+// the active top-level window.
+Window* setFocus(Window* window);
+Window* getFocus();
 
 // Shapes a top-level window: pixels outside the region are not part of it, and neither see
 // nor take input. nullopt makes it rectangular again. The region is in window coordinates.
@@ -174,9 +225,18 @@ const Region* getWindowRegion(const Window* window);
 // Dialogs. A template is a DIALOG resource of the program (see platform/core/dialog.cpp for
 // its format). The dialog procedure answers nonzero for messages it handled; for
 // kMsgCtlColorDialog and kMsgCtlColorStatic (wParam the Dc*, lParam the control) it returns
-// the Brush* to paint the background with.
+// the Brush* to paint the background with. A nonzero answer to kMsgInitDialog gives the focus
+// to the first control that takes it.
 using DialogProc = LResult (*)(Window* dialog, std::uint32_t message, WParam wParam, LParam lParam);
 Window* createDialog(int templateId, Window* owner, DialogProc proc, LParam param);
+// The same from a template's text.
+Window* createDialogFromText(std::string_view templateText, Window* owner, DialogProc proc,
+                             LParam param);
+// Handles a message for a dialog or its controls: Tab and Shift+Tab move the focus between the
+// controls that take it, Return presses the focused push button or else the one with kIdOk,
+// Escape sends kIdCancel; anything else for the dialog's windows is dispatched. False when the
+// message is for another window, which the caller then dispatches itself.
+bool isDialogMessage(Window* dialog, const Message& message);
 
 // Message boxes. The text also goes to standard error. Blocks until dismissed.
 enum : std::uint32_t {

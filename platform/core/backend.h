@@ -34,6 +34,8 @@ enum class EventType {
     Minimized,
     Restored,
     MusicFinished, // the music reached its end by itself; musicPlay says which play it was
+    KeyDown,       // key and shift
+    TextTyped,     // text, in UTF-8
 };
 
 struct Event {
@@ -42,6 +44,9 @@ struct Event {
     Point position;           // pointer position in that window's coordinates
     int button = 0;           // 1 left, 2 right
     std::uint32_t musicPlay = 0;
+    WParam key = 0; // one of the layer's kKey codes
+    bool shift = false;
+    std::string text;
 };
 
 bool open();

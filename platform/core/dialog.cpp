@@ -1,4 +1,5 @@
-// The dialog manager: dialogs built from DIALOG resources, with static text and icon controls.
+// The dialog manager: dialogs built from templates, with static text and icons, push buttons,
+// edit fields and lists (controls.cpp), and the keyboard's navigation between them.
 //
 // A template is text, one item a line; '#' starts a comment line. Sizes are dialog units: a
 // quarter of the dialog font's average character width across, an eighth of its height down.
@@ -6,13 +7,22 @@
 //   dialog <styles>                  popup visible modalframe center setfont
 //   size <width> <height>
 //   font <points> "<face>"
-//   static <id> <styles> <x> <y> <width> <height> "<text>"    styles: icon left group visible
-#include "platform/core/window_internal.h"
+//   <control> <id> <styles> <x> <y> <width> <height> "<text>"    styles: icon left group visible
+//
+// where <control> is one of
+//   static      text, or an icon with the icon style (kMsgStaticSetIcon)
+//   button      a push button: a click, Space or Return sends kMsgCommand with its id
+//   defbutton   a push button that Return presses wherever the focus is
+//   edit        a single-line edit field; kNotifyEditChanged when its text changes
+//   list        a list of rows, one selected; kNotifyListSelectionChanged when it changes
+// Tab moves the focus through buttons, edit fields and lists in the template's order.
+#include "platform/core/dialog_internal.h"
 
 #include "platform/core/dc.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -25,9 +35,11 @@ namespace {
 constexpr const char* kDialogClass = "#dialog";
 constexpr const char* kStaticClass = "#static";
 constexpr int kModalFrameWidth = 3;
-constexpr ColourRef kFaceColour = rgb(240, 240, 240);
+using core::kFaceColour;
 
 struct ControlTemplate {
+    std::string className;
+    bool defaultButton = false;
     int id = 0;
     bool icon = false;
     bool visible = false;
@@ -93,9 +105,17 @@ bool parseControl(std::istringstream& in, ControlTemplate& control) {
     return false;
 }
 
-std::optional<DialogTemplate> parseTemplate(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return std::nullopt;
-    std::istringstream file(std::string(bytes.begin(), bytes.end()));
+const char* controlClass(const std::string& keyword) {
+    if (keyword == "static") return kStaticClass;
+    if (keyword == "button" || keyword == "defbutton") return core::kButtonClass;
+    if (keyword == "edit") return core::kEditClass;
+    if (keyword == "list") return core::kListClass;
+    return nullptr;
+}
+
+std::optional<DialogTemplate> parseTemplate(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::istringstream file{std::string(text)};
     DialogTemplate dialog;
     std::string line;
     while (std::getline(file, line)) {
@@ -113,8 +133,10 @@ std::optional<DialogTemplate> parseTemplate(std::span<const std::uint8_t> bytes)
         } else if (keyword == "font") {
             if (!(in >> dialog.fontPoints)) return std::nullopt;
             dialog.fontFace = quotedText(in);
-        } else if (keyword == "static") {
+        } else if (const char* className = controlClass(keyword)) {
             ControlTemplate control;
+            control.className = className;
+            control.defaultButton = keyword == "defbutton";
             if (!parseControl(in, control)) return std::nullopt;
             dialog.controls.push_back(control);
         } else {
@@ -160,26 +182,8 @@ void fillBackground(Window* window, Dc* dc, Window* dialog, std::uint32_t messag
     deleteBrush(face);
 }
 
-// A raised edge: light on the top and left, dark on the bottom and right.
 void drawModalFrame(Dc* dc, const Rect& r) {
-    const ColourRef shades[kModalFrameWidth][2] = {{rgb(227, 227, 227), rgb(105, 105, 105)},
-                                                   {rgb(255, 255, 255), rgb(160, 160, 160)},
-                                                   {kFaceColour, kFaceColour}};
-    for (int i = 0; i < kModalFrameWidth; ++i) {
-        Pen* light = createPen(PenStyle::Solid, 1, shades[i][0]);
-        Pen* dark = createPen(PenStyle::Solid, 1, shades[i][1]);
-        Pen* previous = selectPen(dc, light);
-        moveTo(dc, r.left + i, r.bottom - 1 - i);
-        lineTo(dc, r.left + i, r.top + i);
-        lineTo(dc, r.right - i, r.top + i);
-        selectPen(dc, dark);
-        moveTo(dc, r.left + i, r.bottom - 1 - i);
-        lineTo(dc, r.right - 1 - i, r.bottom - 1 - i);
-        lineTo(dc, r.right - 1 - i, r.top + i - 1);
-        selectPen(dc, previous);
-        deletePen(light);
-        deletePen(dark);
-    }
+    core::drawBevel(dc, r, kModalFrameWidth, false);
 }
 
 LResult staticProc(Window* control, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -272,12 +276,115 @@ Rect placeDialog(const DialogTemplate& dialogTemplate, Size pixels, Window* owne
 
 } // namespace
 
+namespace core {
+
+void drawBevel(Dc* dc, const Rect& r, int rings, bool sunken) {
+    const ColourRef shades[kModalFrameWidth][2] = {{rgb(227, 227, 227), rgb(105, 105, 105)},
+                                                   {rgb(255, 255, 255), rgb(160, 160, 160)},
+                                                   {kFaceColour, kFaceColour}};
+    for (int i = 0; i < std::min(rings, kModalFrameWidth); ++i) {
+        Pen* light = createPen(PenStyle::Solid, 1, shades[i][sunken ? 1 : 0]);
+        Pen* dark = createPen(PenStyle::Solid, 1, shades[i][sunken ? 0 : 1]);
+        Pen* previous = selectPen(dc, light);
+        moveTo(dc, r.left + i, r.bottom - 1 - i);
+        lineTo(dc, r.left + i, r.top + i);
+        lineTo(dc, r.right - i, r.top + i);
+        selectPen(dc, dark);
+        moveTo(dc, r.left + i, r.bottom - 1 - i);
+        lineTo(dc, r.right - 1 - i, r.bottom - 1 - i);
+        lineTo(dc, r.right - 1 - i, r.top + i - 1);
+        selectPen(dc, previous);
+        deletePen(light);
+        deletePen(dark);
+    }
+}
+
+Font* dialogFontOf(const Window* control) {
+    auto found = dialogs().find(control->parent);
+    return found != dialogs().end() ? found->second.font : nullptr;
+}
+
+} // namespace core
+
+namespace {
+
+Window* createControl(const ControlTemplate& control, Window* dialog, Size base, int inset) {
+    std::uint32_t style = kStyleChild;
+    if (control.visible) style |= kStyleVisible;
+    if (control.defaultButton) style |= core::kStyleDefaultButton;
+    Window* made =
+        createWindow(control.className.c_str(), control.text.c_str(), style,
+                     unitsToPixels(control.units, base, inset), dialog, control.id, nullptr);
+    if (made && control.className == kStaticClass) statics()[made].icon = control.icon;
+    return made;
+}
+
+// The dialog's controls in the template's order (children are kept front-most first).
+std::vector<Window*> controlsInOrder(const Window* dialog) {
+    return {dialog->children.rbegin(), dialog->children.rend()};
+}
+
+Window* firstFocusable(const Window* dialog) {
+    for (Window* control : controlsInOrder(dialog))
+        if (core::takesFocus(control)) return control;
+    return nullptr;
+}
+
+// The control that takes the focus after (or before) the one holding it, wrapping around.
+Window* nextFocusable(const Window* dialog, const Window* from, bool backwards) {
+    std::vector<Window*> order = controlsInOrder(dialog);
+    if (backwards) std::reverse(order.begin(), order.end());
+    auto at = std::find(order.begin(), order.end(), from);
+    const std::size_t start = at == order.end() ? order.size() - 1 : at - order.begin();
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        Window* candidate = order[(start + step) % order.size()];
+        if (core::takesFocus(candidate)) return candidate;
+    }
+    return nullptr;
+}
+
+void moveFocus(Window* dialog, bool backwards) {
+    Window* next = nextFocusable(dialog, core::topLevelOf(dialog)->focus, backwards);
+    if (!next) return;
+    setFocus(next);
+    if (next->className == core::kEditClass) sendMessage(next, kMsgEditSelectAll, 0, 0);
+}
+
+// Return: the focused push button, else the dialog's OK.
+int returnCommand(const Window* dialog) {
+    const Window* focus = core::topLevelOf(const_cast<Window*>(dialog))->focus;
+    if (focus && focus->parent == dialog && core::isPushButton(focus)) return focus->id;
+    return kIdOk;
+}
+
+// The id's control when it can be used; a missing control does not stop the command, as a
+// dialog may have no button for it.
+bool commandAvailable(const Window* dialog, int id) {
+    const Window* control = getDialogItem(dialog, id);
+    return !control || isWindowEnabled(control);
+}
+
+bool isWithin(const Window* window, const Window* ancestor) {
+    for (; window; window = window->parent)
+        if (window == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
 Window* createDialog(int templateId, Window* owner, DialogProc proc, LParam param) {
-    const std::optional<DialogTemplate> dialogTemplate =
-        parseTemplate(findResource(templateId, "DIALOG"));
+    const std::span<const std::uint8_t> bytes = findResource(templateId, "DIALOG");
+    return createDialogFromText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), owner, proc,
+        param);
+}
+
+Window* createDialogFromText(std::string_view templateText, Window* owner, DialogProc proc,
+                             LParam param) {
+    const std::optional<DialogTemplate> dialogTemplate = parseTemplate(templateText);
     if (!dialogTemplate || !proc) return nullptr;
     registerDialogClasses();
-
+    core::registerControlClasses();
     const int points = dialogTemplate->fontPoints;
     Font* font = createFont(
         {-(points * 96 + 36) / 72, 400, false, kFamilySwiss, dialogTemplate->fontFace.c_str()});
@@ -297,15 +404,14 @@ Window* createDialog(int templateId, Window* owner, DialogProc proc, LParam para
     dialogs()[dialog] = {proc, font, dialogTemplate->modalFrame};
     Window* firstControl = nullptr;
     for (const ControlTemplate& control : dialogTemplate->controls) {
-        Window* made =
-            createWindow(kStaticClass, control.text.c_str(),
-                         kStyleChild | (control.visible ? std::uint32_t(kStyleVisible) : 0u),
-                         unitsToPixels(control.units, base, inset), dialog, control.id, nullptr);
-        if (!made) continue;
-        statics()[made].icon = control.icon;
-        if (!firstControl) firstControl = made;
+        Window* made = createControl(control, dialog, base, inset);
+        if (made && !firstControl) firstControl = made;
     }
-    proc(dialog, kMsgInitDialog, reinterpret_cast<WParam>(firstControl), param);
+    Window* focus = firstFocusable(dialog);
+    if (proc(dialog, kMsgInitDialog, reinterpret_cast<WParam>(focus ? focus : firstControl),
+             param) &&
+        focus && isWindow(focus))
+        setFocus(focus);
     if (dialogTemplate->visible) {
         showWindow(dialog, kShow);
         // Painted at once: the program may be busy for a while before its loop runs again,
@@ -315,6 +421,32 @@ Window* createDialog(int templateId, Window* owner, DialogProc proc, LParam para
             updateWindow(control);
     }
     return dialog;
+}
+
+bool isDialogMessage(Window* dialog, const Message& message) {
+    if (!isWindow(dialog) || !isWindow(message.window) || !isWithin(message.window, dialog))
+        return false;
+    if (message.message == kMsgKeyDown) {
+        switch (message.wParam) {
+        case kKeyTab:
+            moveFocus(dialog, message.lParam & kKeyShift);
+            return true;
+        case kKeyReturn: {
+            const int id = returnCommand(dialog);
+            if (commandAvailable(dialog, id))
+                sendMessage(dialog, kMsgCommand, makeWParam(id, 0), 0);
+            return true;
+        }
+        case kKeyEscape:
+            if (commandAvailable(dialog, kIdCancel))
+                sendMessage(dialog, kMsgCommand, makeWParam(kIdCancel, 0), 0);
+            return true;
+        default:
+            break;
+        }
+    }
+    dispatchMessage(message);
+    return true;
 }
 
 } // namespace platform

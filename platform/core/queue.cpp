@@ -1,6 +1,7 @@
 // The message queue: posted messages, the quit message, input from the backend turned into
-// mouse messages for the window under the pointer (or the capture holder), caption dragging,
-// application activation, and paint messages made on demand.
+// mouse messages for the window under the pointer (or the capture holder) and key messages for
+// the keyboard focus, caption dragging, application activation, and paint messages made on
+// demand.
 #include "platform/core/window_internal.h"
 
 #include "platform/core/audio_internal.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <string>
 
 namespace platform {
 namespace {
@@ -85,6 +88,7 @@ void queueMouse(const backend::Event& event) {
     }
     Window* top = event.window;
     if (!isWindow(top)) return;
+    if ((top->style & kStyleDisabled) && !q.capture) return; // its modal dialog has the input
     if (top->region && !q.capture && !top->region->contains(event.position.x, event.position.y))
         return; // outside the window's shape: not ours
     Window* target = q.capture;
@@ -103,6 +107,43 @@ void queueMouse(const backend::Event& event) {
     const Point offset = core::offsetInTopLevel(target);
     q.input.push_back({target, mouseMessage(event), buttonFlags(q.buttonsDown),
                        makeLParam(event.position.x - offset.x, event.position.y - offset.y)});
+}
+
+// The window keys go to: the focus of the top-level window that has the keyboard, or that
+// window itself; nothing while it is disabled.
+Window* keyboardTarget(Window* top) {
+    if (!isWindow(top) || (top->style & kStyleDisabled)) return nullptr;
+    return isWindow(top->focus) ? top->focus : top;
+}
+
+// The code point starting at text[at], advancing at past it; nullopt for a malformed sequence,
+// which is skipped byte by byte.
+std::optional<std::uint32_t> decodeUtf8(const std::string& text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (lead < 0x80) return lead;
+    const int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (extra < 0 || at + extra > text.size()) return std::nullopt;
+    std::uint32_t code = lead & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (next & 0x3F);
+    }
+    at += extra;
+    return code;
+}
+
+void queueKeys(const backend::Event& event) {
+    Window* target = keyboardTarget(event.window);
+    if (!target) return;
+    if (event.type == backend::EventType::KeyDown) {
+        state().input.push_back(
+            {target, kMsgKeyDown, event.key, event.shift ? kKeyShift : LParam(0)});
+        return;
+    }
+    for (std::size_t at = 0; at < event.text.size();)
+        if (const std::optional<std::uint32_t> code = decodeUtf8(event.text, at))
+            state().input.push_back({target, kMsgChar, *code, 0});
 }
 
 void handleEvent(const backend::Event& event) {
@@ -135,6 +176,10 @@ void handleEvent(const backend::Event& event) {
         break;
     case backend::EventType::MusicFinished:
         core::noteMusicFinished(event.musicPlay);
+        break;
+    case backend::EventType::KeyDown:
+    case backend::EventType::TextTyped:
+        queueKeys(event);
         break;
     }
 }
@@ -208,6 +253,8 @@ void forgetCapture(const Window* window) {
 // be told.
 void forgetFocus(const Window* window) {
     QueueState& q = state();
+    Window* top = topLevelOf(const_cast<Window*>(window));
+    if (top->focus == window) top->focus = nullptr;
     std::erase(q.focused, window);
     const std::vector<Window*>& tops = topLevelWindows();
     if (std::all_of(tops.begin(), tops.end(), [](const Window* top) { return top->destroying; }))
@@ -249,7 +296,7 @@ bool getMessage(Message& message) {
 }
 
 void translateMessage(const Message&) {
-    // No keyboard input reaches the game, so there are no characters to make.
+    // The backends deliver typed text as it was composed, so there are no characters to make.
 }
 
 LResult dispatchMessage(const Message& message) {
@@ -286,6 +333,26 @@ void releaseCapture() {
 
 Window* getCapture() {
     return state().capture;
+}
+
+Window* setFocus(Window* window) {
+    if (!isWindow(window)) return nullptr;
+    Window* top = core::topLevelOf(window);
+    Window* previous = isWindow(top->focus) ? top->focus : nullptr;
+    if (previous == window) return previous;
+    top->focus = window;
+    if (previous) sendMessage(previous, kMsgKillFocus, reinterpret_cast<WParam>(window), 0);
+    // The losing window may have moved the focus on, or destroyed the new one.
+    if (top->focus == window)
+        sendMessage(window, kMsgSetFocus, reinterpret_cast<WParam>(previous), 0);
+    return previous;
+}
+
+Window* getFocus() {
+    const QueueState& q = state();
+    if (q.focused.empty()) return nullptr;
+    Window* top = q.focused.back();
+    return isWindow(top->focus) ? top->focus : nullptr;
 }
 
 } // namespace platform

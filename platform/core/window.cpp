@@ -65,6 +65,12 @@ void destroyTree(Window* window) {
     core::forgetQueuedMessages(window);
 }
 
+bool ownedBy(const Window* top, const Window* window) {
+    for (const Window* owner = top->owner; owner; owner = owner->parent)
+        if (owner == window) return true;
+    return false;
+}
+
 void unlinkAndFree(Window* window) {
     for (Window* child : std::vector<Window*>(window->children))
         unlinkAndFree(child);
@@ -185,8 +191,10 @@ Window* createOwnedWindow(const char* className, const char* title, std::uint32_
         parent->children.insert(parent->children.begin(), window);
     } else {
         window->owner = isWindow(owner) ? owner : nullptr;
-        window->native = backend::createWindow(window, window->title.c_str(), rect,
-                                               window->owner ? window->owner->native : nullptr);
+        // An owner may be a child window: the operating system knows only its top-level one.
+        window->native =
+            backend::createWindow(window, window->title.c_str(), rect,
+                                  window->owner ? topLevelOf(window->owner)->native : nullptr);
         if (!window->native) {
             unlinkAndFree(window);
             return nullptr;
@@ -210,9 +218,10 @@ Window* createOwnedWindow(const char* className, const char* title, std::uint32_
 
 bool destroyWindow(Window* window) {
     if (!isWindow(window) || window->destroying) return false;
-    // Owned windows go first, as their owner's destruction would leave them orphaned.
+    // Owned windows go first, as their owner's destruction would leave them orphaned; an owner
+    // may be a child, going with this window.
     for (Window* top : std::vector<Window*>(liveTopLevel()))
-        if (top->owner == window) destroyWindow(top);
+        if (isWindow(top) && ownedBy(top, window)) destroyWindow(top);
     if (window->native) backend::showWindow(window->native, false);
     destroyTree(window);
     unlinkAndFree(window);
@@ -415,6 +424,14 @@ void enableWindow(Window* window, bool enable) {
         window->style &= ~kStyleDisabled;
     else
         window->style |= kStyleDisabled;
+}
+
+bool isWindowEnabled(const Window* window) {
+    return isWindow(window) && !(window->style & kStyleDisabled);
+}
+
+bool isWindowVisible(const Window* window) {
+    return isWindow(window) && core::isShownOnScreen(window);
 }
 
 bool setWindowRegion(Window* window, std::optional<Region> region, bool redraw) {

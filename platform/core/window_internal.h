@@ -30,6 +30,7 @@ struct Window {
     bool eraseNeeded = false;
 
     backend::NativeWindow* native = nullptr; // top-level windows only
+    Window* focus = nullptr;                 // top-level windows: the keyboard's descendant
     std::optional<Region> region;
 };
 

@@ -183,6 +183,23 @@ void releaseButton(Window* topLevel, Point position, int button) {
     pointerEvent(topLevel, position, EventType::ButtonUp, button);
 }
 
+void pressKey(Window* topLevel, WParam key, bool shift) {
+    NativeWindow* native = nativeOf(topLevel);
+    if (!native) return;
+    Event event = windowEvent(EventType::KeyDown, native->window);
+    event.key = key;
+    event.shift = shift;
+    queueEvent(event);
+}
+
+void typeText(Window* topLevel, const std::string& text) {
+    NativeWindow* native = nativeOf(topLevel);
+    if (!native) return;
+    Event event = windowEvent(EventType::TextTyped, native->window);
+    event.text = text;
+    queueEvent(event);
+}
+
 void clickPair(Window* topLevel, Point first, Point second, std::uint32_t gapMs, int button) {
     movePointer(topLevel, first);
     pressButton(topLevel, first, button);

@@ -1,6 +1,7 @@
 // The SDL2 backend: real windows on the desktop (X11 preferred, so windows can be shaped and
 // placed), the real clock, the display's bounds, SDL's message boxes and SDL_mixer's audio.
 #include "platform/core/backend.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -133,6 +134,59 @@ bool translatePointerEvent(const SDL_Event& sdl, Event& event) {
     return true;
 }
 
+// The layer's code of an SDL key, or 0 for a key the layer does not pass on.
+WParam layerKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_TAB:
+        return kKeyTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return kKeyReturn;
+    case SDLK_ESCAPE:
+        return kKeyEscape;
+    case SDLK_LEFT:
+        return kKeyLeft;
+    case SDLK_RIGHT:
+        return kKeyRight;
+    case SDLK_UP:
+        return kKeyUp;
+    case SDLK_DOWN:
+        return kKeyDown;
+    case SDLK_HOME:
+        return kKeyHome;
+    case SDLK_END:
+        return kKeyEnd;
+    case SDLK_BACKSPACE:
+        return kKeyBackspace;
+    case SDLK_DELETE:
+        return kKeyDelete;
+    case SDLK_SPACE:
+        return kKeySpace;
+    default:
+        return 0;
+    }
+}
+
+bool translateKeyEvent(const SDL_KeyboardEvent& key, Event& event) {
+    NativeWindow* native = findNative(key.windowID);
+    const WParam code = layerKey(key.keysym.sym);
+    if (!native || code == 0) return false;
+    event.type = EventType::KeyDown;
+    event.window = native->window;
+    event.key = code;
+    event.shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    return true;
+}
+
+bool translateTextEvent(const SDL_TextInputEvent& text, Event& event) {
+    NativeWindow* native = findNative(text.windowID);
+    if (!native) return false;
+    event.type = EventType::TextTyped;
+    event.window = native->window;
+    event.text = text.text;
+    return true;
+}
+
 // The session ending, or SIGTERM or SIGINT (which SDL turns into a quit event): close the game as
 // its close button would.
 bool closeRequest(Event& event) {
@@ -215,6 +269,10 @@ bool translate(const SDL_Event& sdl, Event& event) {
         return translatePointerEvent(sdl, event);
     case SDL_WINDOWEVENT:
         return translateWindowEvent(sdl.window, event);
+    case SDL_KEYDOWN:
+        return translateKeyEvent(sdl.key, event);
+    case SDL_TEXTINPUT:
+        return translateTextEvent(sdl.text, event);
     case SDL_QUIT:
         return closeRequest(event);
     default:

@@ -2,6 +2,7 @@
 #include "game/game_screen.h"
 
 #include "game/puzzle.h"
+#include "print/print.h"
 
 namespace {
 
@@ -39,13 +40,23 @@ int GameScreen::onCommand(int id, int) {
     case kButtonHelp:
         openHelp();
         break;
+    case kButtonPrint:
+        printFinishedPicture();
+        break;
     case kButtonWallpaper:
         setWallpaper();
         break;
-    default: // Print comes with the printing of the picture
+    default:
         break;
     }
     return 0;
+}
+
+// The picture prints at its file's full resolution, not at the board's size.
+void GameScreen::printFinishedPicture() {
+    Image* picture = loadPicture();
+    printPicture("RovAzav", *picture);
+    freePicture(picture);
 }
 
 int GameScreen::onDisabledCommand(int id, int) {

@@ -39,6 +39,8 @@ class GameScreen : public Widget {
     void setWallpaper();
     // Opens the help page in the user's browser.
     void openHelp();
+    // Prints the title's picture on one page after the page set-up.
+    void printFinishedPicture();
 
     const MenuPanel& menuPanel() const { return menu; }
     const PicturePanel& goalPanel() const { return picturePanel; }

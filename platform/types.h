@@ -56,6 +56,22 @@ constexpr std::uint8_t blueOf(ColourRef c) {
     return (c >> 16) & 0xFF;
 }
 
+// number * numerator / denominator with a 64-bit intermediate, rounded to the nearest integer
+// (halves away from zero); -1 when the denominator is 0 or the result does not fit.
+constexpr std::int32_t mulDiv(std::int32_t number, std::int32_t numerator,
+                              std::int32_t denominator) {
+    if (denominator == 0) return -1;
+    std::int64_t product = std::int64_t(number) * numerator;
+    std::int64_t divisor = denominator;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    const std::int64_t rounded =
+        (product >= 0 ? product + divisor / 2 : product - divisor / 2) / divisor;
+    return rounded > INT32_MAX || rounded < INT32_MIN ? -1 : std::int32_t(rounded);
+}
+
 // Packs and unpacks the two signed 16-bit halves that mouse and hit-test messages carry.
 constexpr LParam makeLParam(std::int32_t low, std::int32_t high) {
     return LParam(std::uint32_t(std::uint16_t(low)) | std::uint32_t(std::uint16_t(high)) << 16);

@@ -24,6 +24,7 @@ struct NativeWindow {
     std::optional<Region> shape;
     bool hasIcon = false;
     std::vector<std::uint8_t> pixels;
+    NativeWindow* owner = nullptr;
 };
 
 } // namespace platform::backend
@@ -339,9 +340,10 @@ bool open() {
 void close() {}
 
 NativeWindow* createWindow(Window* window, const char* title, const Rect& screenRect,
-                           NativeWindow*) {
+                           NativeWindow* owner) {
     auto native = std::make_unique<NativeWindow>();
     native->window = window;
+    native->owner = owner;
     native->rect = screenRect;
     native->title = title;
     native->pixels.assign(
@@ -352,7 +354,13 @@ NativeWindow* createWindow(Window* window, const char* title, const Rect& screen
 
 void destroyWindow(NativeWindow* native) {
     if (state().captured == native) state().captured = nullptr;
-    if (state().focused == native) state().focused = nullptr;
+    // As on the desktop, a dialog that goes hands the focus back to its owner.
+    if (state().focused == native) {
+        NativeWindow* owner = native->owner && native->owner->shown ? native->owner : nullptr;
+        state().focused = owner;
+        if (owner)
+            headless::queueEvent(headless::windowEvent(EventType::FocusGained, owner->window));
+    }
     std::erase_if(state().windows, [native](const auto& w) { return w.get() == native; });
 }
 

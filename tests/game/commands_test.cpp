@@ -2,11 +2,14 @@
 // and whole runs of the program in which the menu is pressed and the puzzle solved.
 #include "app/codec_binding.h"
 #include "game/game_screen.h"
+#include "platform/print.h"
+#include "print/print.h"
 #include "sound/music.h"
 #include "ui/message_dialog.h"
 #include "ui/router.h"
 
 #include "tests/game/whole_game.h"
+#include "tests/platform/pdf_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -452,3 +455,271 @@ TEST_F(Commands, HelpOpensThePageThatShipsWithTheGame) {
 }
 
 } // namespace
+
+// ---- printing ----------------------------------------------------------------------------------
+
+// The dialog holding the keyboard that has the given control: the page set-up or the cancel
+// box while they stand.
+platform::Window* focusedDialogWith(int controlId) {
+    for (platform::Window* window = platform::getFocus(); window;
+         window = platform::getParent(window))
+        if (platform::getDialogItem(window, controlId)) return window;
+    return nullptr;
+}
+
+platform::Window* pageSetup() {
+    return focusedDialogWith(platform::kPageSetupSample);
+}
+
+platform::Window* cancelBox() {
+    return pageSetup() ? nullptr : focusedDialogWith(platform::kIdCancel);
+}
+
+// Where a picture lies on a white sheet: the box around every pixel that is not white.
+struct Placement {
+    double left = 1, top = 1, right = 0, bottom = 0; // fractions of the sheet
+};
+template <typename PixelAt> Placement pictureOnSheet(const platform::Rect& sheet, PixelAt pixelAt) {
+    int left = sheet.right, top = sheet.bottom, right = sheet.left, bottom = sheet.top;
+    for (int y = sheet.top; y < sheet.bottom; ++y)
+        for (int x = sheet.left; x < sheet.right; ++x)
+            if (pixelAt(x, y) != 0xFFFFFFu) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    const auto fraction = [](int v, int from, int size) { return double(v - from) / size; };
+    return {fraction(left, sheet.left, sheet.width()), fraction(top, sheet.top, sheet.height()),
+            fraction(right, sheet.left, sheet.width()),
+            fraction(bottom, sheet.top, sheet.height())};
+}
+
+// The sheet in the sample page: inside its dark outline.
+platform::Rect sampleSheet(const headless::Screenshot& shot, const platform::Rect& sample) {
+    const std::uint32_t outline = 0x646464;
+    platform::Rect sheet{sample.right, sample.bottom, sample.left, sample.top};
+    for (int y = sample.top; y < sample.bottom; ++y)
+        for (int x = sample.left; x < sample.right; ++x)
+            if (shot.rgbAt(x, y) == outline) {
+                sheet.left = std::min(sheet.left, x + 1), sheet.right = std::max(sheet.right, x);
+                sheet.top = std::min(sheet.top, y + 1), sheet.bottom = std::max(sheet.bottom, y);
+            }
+    return sheet;
+}
+
+// Printing, after the puzzle is solved: the game's PDFs go to a home folder of the test's own,
+// measured in the C locale (metric, A4).
+class Printing : public Commands {
+  protected:
+    void SetUp() override {
+        Commands::SetUp();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MEASUREMENT", "LC_PAPER"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+            else
+                saved_.emplace_back(name, std::nullopt);
+        home_ = title_.path() / "home";
+        fs::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        ::setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        Commands::TearDown();
+    }
+    // Solves the puzzle, closes the completion message and presses Print; then, each time a
+    // page set-up stands, hands it to the next of the given steps.
+    void printAfterSolving(std::vector<std::function<void(platform::Window*)>> steps) {
+        auto pending =
+            std::make_shared<std::vector<std::function<void(platform::Window*)>>>(std::move(steps));
+        onSolved([this, pending] {
+            headless::at(headless::now() + 300, [] { pressOk(); });
+            headless::at(headless::now() + 600, [] { pressAt(onButton(kButtonPrint)); });
+        });
+        // Looked for every 100 ms: a dialog waiting for input would let the clock run on to
+        // the next scheduled action.
+        auto handed = std::make_shared<bool>(false); // the standing one has had its step
+        auto look = std::make_shared<std::function<void()>>();
+        *look = [pending, handed, look] {
+            platform::Window* dialog = pageSetup();
+            if (!dialog) *handed = false;
+            if (dialog && !*handed && !pending->empty()) {
+                *handed = true;
+                auto step = pending->front();
+                pending->erase(pending->begin());
+                step(dialog);
+            }
+            if (!pending->empty()) headless::at(headless::now() + 100, *look);
+        };
+        headless::at(100, *look);
+    }
+    fs::path pdf() const { return home_ / "RovAzav.pdf"; }
+
+    fs::path home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::string itemText(platform::Window* dialog, int id) {
+    char text[64] = {};
+    platform::getWindowText(platform::getDialogItem(dialog, id), text, sizeof text);
+    return text;
+}
+
+TEST_F(Printing, TheSamplePageAndThePdfShowThePictureWhereTheLayoutPutsIt) {
+    std::optional<Placement> preview;
+    std::optional<bool> clientEnabledAfter;
+    printAfterSolving({[&](platform::Window* dialog) {
+        EXPECT_FALSE(platform::isWindowEnabled(clientWindow()));
+        EXPECT_EQ(itemText(dialog, platform::kPageSetupMarginLeft), "10");
+        const headless::Screenshot shot = headless::screenshot(dialog);
+        platform::Window* sample = platform::getDialogItem(dialog, platform::kPageSetupSample);
+        const platform::Rect onScreen = platform::getWindowRect(sample);
+        const platform::Rect dialogRect = platform::getWindowRect(dialog);
+        const platform::Rect area{onScreen.left - dialogRect.left, onScreen.top - dialogRect.top,
+                                  onScreen.right - dialogRect.left,
+                                  onScreen.bottom - dialogRect.top};
+        preview =
+            pictureOnSheet(sampleSheet(shot, area), [&](int x, int y) { return shot.rgbAt(x, y); });
+        headless::pressKey(dialog, platform::kKeyReturn);
+        headless::at(headless::now() + 1000,
+                     [&] { clientEnabledAfter = platform::isWindowEnabled(clientWindow()); });
+    }});
+    run(60000);
+    ASSERT_TRUE(preview) << "the page set-up never stood";
+    ASSERT_TRUE(fs::exists(pdf()));
+    const PdfFacts facts = pdfFacts(pdf());
+    EXPECT_EQ(facts.pages, 1);
+    EXPECT_NEAR(facts.width, 595.3, 0.5);
+    EXPECT_NEAR(facts.height, 841.9, 0.5);
+
+    // A4 at 300 dpi less 10 mm (118 px) a side is 2244 x 3271 from (118, 118); 120 x 90 fits it
+    // at 2244 x 1683, 367 below the sheet's top. Read back at 60 dpi, a fifth of that.
+    const Raster page = renderFirstPage(pdf(), 60);
+    ASSERT_GT(page.width, 0);
+    const Placement printed = pictureOnSheet({0, 0, page.width, page.height},
+                                             [&](int x, int y) { return page.at(x, y); });
+    const double sheetW = 210 / 25.4 * 300, sheetH = 297 / 25.4 * 300;
+    EXPECT_NEAR(printed.left, 118 / sheetW, 1.5 / page.width);
+    EXPECT_NEAR(printed.right, 2362 / sheetW, 1.5 / page.width);
+    EXPECT_NEAR(printed.top, 367 / sheetH, 1.5 / page.height);
+    EXPECT_NEAR(printed.bottom, 2050 / sheetH, 1.5 / page.height);
+    // The sample page, a few hundred pixels high, shows the same within two of its pixels.
+    EXPECT_NEAR(preview->left, printed.left, 0.02);
+    EXPECT_NEAR(preview->right, printed.right, 0.02);
+    EXPECT_NEAR(preview->top, printed.top, 0.015);
+    EXPECT_NEAR(preview->bottom, printed.bottom, 0.015);
+    EXPECT_EQ(clientEnabledAfter, true);
+}
+
+TEST_F(Printing, CancelPrintsNothingAndASecondPrintStartsFromTheMarginsConfirmed) {
+    std::vector<std::string> leftMargins;
+    const auto typeLeftMargin = [&](platform::Window* dialog, const char* text) {
+        leftMargins.push_back(itemText(dialog, platform::kPageSetupMarginLeft));
+        platform::Window* field = platform::getDialogItem(dialog, platform::kPageSetupMarginLeft);
+        platform::setFocus(field);
+        platform::sendMessage(field, platform::kMsgEditSelectAll, 0, 0);
+        headless::typeText(dialog, text);
+    };
+    printAfterSolving({
+        [&](platform::Window* dialog) { // typed, then cancelled: nothing printed, nothing kept
+            typeLeftMargin(dialog, "40");
+            headless::pressKey(dialog, platform::kKeyEscape);
+            headless::at(headless::now() + 300, [] { pressAt(onButton(kButtonPrint)); });
+        },
+        [&](platform::Window* dialog) { // typed and confirmed
+            typeLeftMargin(dialog, "25.5");
+            headless::pressKey(dialog, platform::kKeyReturn);
+            headless::at(headless::now() + 300, [] { pressAt(onButton(kButtonPrint)); });
+        },
+        [&](platform::Window* dialog) {
+            leftMargins.push_back(itemText(dialog, platform::kPageSetupMarginLeft));
+            headless::pressKey(dialog, platform::kKeyEscape);
+        },
+    });
+    run(60000);
+    EXPECT_EQ(leftMargins, (std::vector<std::string>{"10", "10", "25.5"}));
+    EXPECT_EQ(pageMargins(), (platform::Rect{2550, 1000, 1000, 1000}));
+    EXPECT_TRUE(fs::exists(pdf())); // the second print's only
+    EXPECT_TRUE(headless::printJobs().empty());
+}
+
+TEST_F(Printing, TheCancelBoxStandsWhileAJobIsSentAndNoFrameTicksMeanwhile) {
+    platform::DestinationInfo info;
+    info.papers = {{"iso_a4_210x297mm", "A4", 21000, 29700}};
+    headless::setPrinters({{"office", true, info}});
+    headless::setPrintJobDuration(1000);
+    struct Seen {
+        int stepsWithBox = 0, boxesWithCancel = 0;
+        std::int32_t gameTimeAtFirstBox = -1, gameTimeAtLastBox = -1;
+        bool clientEnabledUnderBox = false;
+    };
+    Seen seen;
+    headless::onEveryStep([&] {
+        platform::Window* box = cancelBox();
+        if (!box) return;
+        ++seen.stepsWithBox;
+        seen.boxesWithCancel += platform::getDialogItem(box, platform::kIdCancel) != nullptr;
+        if (seen.gameTimeAtFirstBox < 0) seen.gameTimeAtFirstBox = frameClock.gameTimeMs;
+        seen.gameTimeAtLastBox = frameClock.gameTimeMs;
+        seen.clientEnabledUnderBox |= platform::isWindowEnabled(clientWindow());
+    });
+    std::int32_t gameTimeAfter = -1;
+    bool clientEnabledAfter = false;
+    printAfterSolving({[&](platform::Window* dialog) {
+        headless::pressKey(dialog, platform::kKeyReturn);
+        headless::at(headless::now() + 3000, [&] {
+            gameTimeAfter = frameClock.gameTimeMs;
+            clientEnabledAfter = platform::isWindowEnabled(clientWindow());
+        });
+    }});
+    run(60000);
+    ASSERT_EQ(headless::printJobs().size(), 1u);
+    EXPECT_EQ(headless::printJobs()[0].queue, "office");
+    EXPECT_EQ(headless::printJobs()[0].outcome, headless::PrintJobRecord::Outcome::Printed);
+    EXPECT_GE(seen.stepsWithBox, 10); // a step every 50 ms of the second the job takes
+    EXPECT_EQ(seen.boxesWithCancel, seen.stepsWithBox);
+    EXPECT_FALSE(seen.clientEnabledUnderBox);
+    EXPECT_EQ(seen.gameTimeAtLastBox, seen.gameTimeAtFirstBox);
+    EXPECT_GT(gameTimeAfter, seen.gameTimeAtLastBox); // and the game goes on afterwards
+    EXPECT_TRUE(clientEnabledAfter);
+}
+
+TEST_F(Printing, CancelInTheBoxStopsTheJobAndAQuitDuringAJobEndsTheGame) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "cancel");
+        startAnotherRun();
+        headless::setPrinters({{"office", true, {}}});
+        headless::setPrintJobDuration(5000);
+        bool boxSeen = false;
+        headless::onEveryStep([&] {
+            platform::Window* box = cancelBox();
+            if (!box || boxSeen) return;
+            boxSeen = true;
+            headless::at(headless::now() + 500, [box, quit] {
+                if (quit) {
+                    headless::requestClose(frame());
+                    return;
+                }
+                platform::Window* button = platform::getDialogItem(box, platform::kIdCancel);
+                const platform::Rect r = platform::getWindowRect(button);
+                const platform::Rect b = platform::getWindowRect(box);
+                const platform::Point at{(r.left + r.right) / 2 - b.left,
+                                         (r.top + r.bottom) / 2 - b.top};
+                headless::pressButton(box, at);
+                headless::releaseButton(box, at);
+            });
+        });
+        printAfterSolving(
+            {[](platform::Window* dialog) { headless::pressKey(dialog, platform::kKeyReturn); }});
+        run(60000);
+        // A quit ends the game at once, not when the test would have closed it.
+        if (quit) EXPECT_LT(headless::now(), 30000u);
+        EXPECT_TRUE(boxSeen);
+        ASSERT_EQ(headless::printJobs().size(), 1u);
+        EXPECT_EQ(headless::printJobs()[0].outcome, headless::PrintJobRecord::Outcome::Cancelled);
+    }
+}

@@ -2,6 +2,7 @@
 #include "game/game_screen.h"
 
 #include "game/puzzle.h"
+#include "imaging/image.h"
 #include "print/print.h"
 
 namespace {
@@ -52,11 +53,15 @@ int GameScreen::onCommand(int id, int) {
     return 0;
 }
 
-// The picture prints at its file's full resolution, not at the board's size.
+// The picture prints at its file's full resolution, not at the board's size. The job works on
+// a copy: a quit during the page set-up or the job takes the codec library down with the
+// window, and the codec could then no longer release a picture of its own.
 void GameScreen::printFinishedPicture() {
-    Image* picture = loadPicture();
+    Image* loaded = loadPicture();
+    const OwnedImage picture(createImage(loaded->width, loaded->height, loaded->format));
+    copyImage(*picture, *loaded);
+    freePicture(loaded);
     printPicture("RovAzav", *picture);
-    freePicture(picture);
 }
 
 int GameScreen::onDisabledCommand(int id, int) {

@@ -14,7 +14,7 @@ test_packages=(
     python3 googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xdotool imagemagick x11-utils xfonts-base openbox
     libjpeg-turbo-progs python3-pil libvips-tools python3-opencv
-    cups-daemon cups-client poppler-utils
+    cups-daemon cups-client poppler-utils locales
 )
 
 case "${1:-test}" in

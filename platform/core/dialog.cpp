@@ -6,6 +6,7 @@
 //
 //   dialog <styles>                  popup visible modalframe center setfont
 //   size <width> <height>
+//   caption "<text>"                 the window's title, as the desktop lists it
 //   font <points> "<face>"
 //   <control> <id> <styles> <x> <y> <width> <height> "<text>"    styles: icon left group visible
 //
@@ -52,6 +53,7 @@ struct DialogTemplate {
     int width = 0, height = 0;
     int fontPoints = 8;
     std::string fontFace;
+    std::string caption;
     std::vector<ControlTemplate> controls;
 };
 
@@ -130,6 +132,8 @@ std::optional<DialogTemplate> parseTemplate(std::string_view text) {
             }
         } else if (keyword == "size") {
             if (!(in >> dialog.width >> dialog.height)) return std::nullopt;
+        } else if (keyword == "caption") {
+            dialog.caption = quotedText(in);
         } else if (keyword == "font") {
             if (!(in >> dialog.fontPoints)) return std::nullopt;
             dialog.fontFace = quotedText(in);
@@ -394,9 +398,9 @@ Window* createDialogFromText(std::string_view templateText, Window* owner, Dialo
         unitsToPixels({0, 0, dialogTemplate->width, dialogTemplate->height}, base, 0);
     const Size pixels{client.width() + 2 * inset, client.height() + 2 * inset};
 
-    Window* dialog = core::createOwnedWindow(kDialogClass, "", kStylePopup,
-                                             placeDialog(*dialogTemplate, pixels, owner), nullptr,
-                                             owner, 0, nullptr);
+    Window* dialog = core::createOwnedWindow(
+        kDialogClass, dialogTemplate->caption.c_str(), kStylePopup,
+        placeDialog(*dialogTemplate, pixels, owner), nullptr, owner, 0, nullptr);
     if (!dialog) {
         deleteFont(font);
         return nullptr;

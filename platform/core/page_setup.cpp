@@ -40,6 +40,7 @@ constexpr const char* kTemplate =
     R"(# The page set-up dialog; the sample page takes the place of control 100.
 dialog popup visible modalframe center
 size 340 216
+caption "Page Setup"
 font 9 "Sans"
 static -1 visible 8 6 200 10 "Page Setup"
 static 100 8 20 122 170 ""

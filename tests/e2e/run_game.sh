@@ -555,10 +555,24 @@ panels)
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
-sample-solved | long-message)
+sample-solved | long-message | print-metric | print-inches)
     # The sample title played to the end with the mouse; the long message is the sample with a
-    # closing text far taller than the message's box, which then scrolls.
+    # closing text far taller than the message's box, which then scrolls. The print scenarios
+    # open the page set-up in a metric locale (C) and in one that measures in inches (en_US,
+    # built for the scenario), keeping the PDF in a home folder of their own.
     keep_on_failure=1
+    if [[ $scenario == print-* ]]; then
+        export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+        mkdir -p "$HOME"
+        if [[ $scenario == print-inches ]]; then
+            mkdir -p "$work/locale"
+            localedef -i en_US -c -f UTF-8 "$work/locale/en_US.UTF-8" 2>/dev/null ||
+                [[ -d $work/locale/en_US.UTF-8 ]] || fail "could not build the en_US locale"
+            export LOCPATH=$work/locale LC_ALL=en_US.UTF-8
+        else
+            export LC_ALL=C
+        fi
+    fi
     cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
     if [[ $scenario == long-message ]]; then
         for line in $(seq 40); do
@@ -596,6 +610,37 @@ sample-solved | long-message)
         ((${changed%%.*} > 200)) || fail "the long text did not scroll; see $work/completion*.png"
     fi
     xdotool mousemove $((mx + 200)) $((my + 278)) click 1
+    if [[ $scenario == print-* ]]; then
+        # Print, at client (82, 96): the page set-up, its sample page showing the picture.
+        sleep 0.5
+        xdotool mousemove $((cx + 82 + 18)) $((cy + 96 + 12)) click 1
+        dialog=$(wait_for_window "Page Setup")
+        sleep 1
+        import -window "$dialog" "$work/page-setup.png"
+        read -r dw dh < <(identify -format '%w %h\n' "$work/page-setup.png")
+        # The picture's browns and creams in the sample page, on the dialog's left.
+        coloured=$(count_pixels "$work/page-setup.png" $((dw / 2)) "$dh" 0 0 'r - b > 40 || b - r > 40')
+        ((coloured > 1000)) || fail "no picture in the sample page ($coloured pixels); see $work/page-setup.png"
+        # The keys go where the focus is: a click on the dialog's face gives it the focus.
+        read -r dx dy < <(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x = $NF}
+            /Absolute upper-left Y/ {print x, $NF}')
+        xdotool mousemove $((dx + dw - 20)) $((dy + 10)) click 1
+        sleep 0.3
+        if [[ $scenario == print-metric ]]; then
+            # OK: saved as a PDF in the home folder, one page.
+            xdotool key Return
+            for _ in $(seq 100); do
+                [[ -s $HOME/RovAzav.pdf ]] && break
+                sleep 0.1
+            done
+            pages=$(pdfinfo "$HOME/RovAzav.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+            [[ $pages == 1 ]] || fail "no one-page PDF in the home folder; see $work/page-setup.png"
+        else
+            xdotool key Escape
+            sleep 1
+            [[ ! -e $HOME/RovAzav.pdf ]] || fail "Cancel saved a PDF"
+        fi
+    fi
     if [[ $scenario == sample-solved ]]; then
         # Wallpaper, at client (62, 120), on a bare X display: the root window's background,
         # the picture fitted to the 1280 x 1024 screen (1200 x 800, twice its size) and centred,

@@ -543,8 +543,7 @@ class Printing : public Commands {
         // Looked for every 100 ms: a dialog waiting for input would let the clock run on to
         // the next scheduled action.
         auto handed = std::make_shared<bool>(false); // the standing one has had its step
-        auto look = std::make_shared<std::function<void()>>();
-        *look = [pending, handed, look] {
+        lookForPageSetup_ = [this, pending, handed] {
             platform::Window* dialog = pageSetup();
             if (!dialog) *handed = false;
             if (dialog && !*handed && !pending->empty()) {
@@ -553,14 +552,15 @@ class Printing : public Commands {
                 pending->erase(pending->begin());
                 step(dialog);
             }
-            if (!pending->empty()) headless::at(headless::now() + 100, *look);
+            if (!pending->empty()) headless::at(headless::now() + 100, lookForPageSetup_);
         };
-        headless::at(100, *look);
+        headless::at(100, lookForPageSetup_);
     }
     fs::path pdf() const { return home_ / "RovAzav.pdf"; }
 
     fs::path home_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::function<void()> lookForPageSetup_;
 };
 
 std::string itemText(platform::Window* dialog, int id) {
@@ -717,7 +717,9 @@ TEST_F(Printing, CancelInTheBoxStopsTheJobAndAQuitDuringAJobEndsTheGame) {
             {[](platform::Window* dialog) { headless::pressKey(dialog, platform::kKeyReturn); }});
         run(60000);
         // A quit ends the game at once, not when the test would have closed it.
-        if (quit) EXPECT_LT(headless::now(), 30000u);
+        if (quit) {
+            EXPECT_LT(headless::now(), 30000u);
+        }
         EXPECT_TRUE(boxSeen);
         ASSERT_EQ(headless::printJobs().size(), 1u);
         EXPECT_EQ(headless::printJobs()[0].outcome, headless::PrintJobRecord::Outcome::Cancelled);

@@ -66,6 +66,7 @@ TEST(Dialog, TheLoadingTemplateMakesACentredBoxWithItsControls) {
     char caption[32];
     platform::getWindowText(text, caption, sizeof caption);
     EXPECT_STREQ(caption, "Loading...");
+    EXPECT_EQ(headless::windowState(dialog).title, ""); // the template names no caption
     EXPECT_LT(platform::getWindowRect(icon).left, platform::getWindowRect(text).left);
 
     paintAll();
@@ -86,6 +87,18 @@ TEST(Dialog, TheLoadingTemplateMakesACentredBoxWithItsControls) {
 
 TEST(Dialog, AnUnknownTemplateMakesNoDialog) {
     EXPECT_EQ(platform::createDialog(9999, nullptr, pinkDialog, 0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Dialog, ATemplatesCaptionIsTheWindowsTitle) {
+    Window* dialog = platform::createDialogFromText(
+        "dialog popup visible\nsize 60 20\ncaption \"Page Setup\"\n", nullptr, pinkDialog, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(headless::windowState(dialog).title, "Page Setup");
+    platform::destroyWindow(dialog);
 }
 
 } // namespace

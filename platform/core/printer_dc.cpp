@@ -7,6 +7,7 @@
 // cancelled job leaves the file that was there before untouched.
 #include "platform/core/backend.h"
 #include "platform/core/dc.h"
+#include "platform/core/write_all.h"
 #include "platform/print.h"
 
 #include <cairo-pdf.h>
@@ -136,16 +137,6 @@ bool openTemporaryFile(Printer& printer, std::string& error) {
     return true;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes = bytes.subspan(std::size_t(written));
-    }
-    return true;
-}
-
 // Writes the PDF into the temporary file in chunks, asking the abort procedure between them,
 // and renames it over the chosen file once it is safely on disk.
 int saveFile(Dc& dc) {
@@ -153,8 +144,8 @@ int saveFile(Dc& dc) {
     const std::span<const std::uint8_t> pdf(printer.pdf);
     for (std::size_t at = 0; at < pdf.size(); at += kChunkBytes) {
         if (!keepGoing(dc)) return -1;
-        if (!writeAll(printer.temporaryFile,
-                      pdf.subspan(at, std::min(kChunkBytes, pdf.size() - at))))
+        if (!core::writeAll(printer.temporaryFile,
+                            pdf.subspan(at, std::min(kChunkBytes, pdf.size() - at))))
             return fail(printer, errnoText(("cannot write " + printer.temporaryPath).c_str()));
     }
     if (!keepGoing(dc)) return -1;

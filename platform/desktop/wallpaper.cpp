@@ -11,6 +11,7 @@
 #include "platform/desktop/services.h"
 
 #include "platform/core/bmp.h"
+#include "platform/core/write_all.h"
 #include "platform/desktop/run_program.h"
 
 #include <cerrno>
@@ -228,16 +229,6 @@ std::string fileUri(const std::string& path) {
     return uri;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes = bytes.subspan(std::size_t(put));
-    }
-    return true;
-}
-
 bool writeCopy(const std::string& path, std::span<const std::uint8_t> bytes, Copy& copy,
                std::string& failure) {
     const CopyNaming naming = copyNaming(path);
@@ -246,7 +237,7 @@ bool writeCopy(const std::string& path, std::span<const std::uint8_t> bytes, Cop
                            .string();
     const int fd = ::mkstemps(name.data(), int(kCopyExtension.size()));
     int error = fd < 0 ? errno : 0;
-    if (!error && !writeAll(fd, bytes)) error = errno;
+    if (!error && !core::writeAll(fd, bytes)) error = errno;
     if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
     if (error) {
         if (fd >= 0) ::unlink(name.c_str());

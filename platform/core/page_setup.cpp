@@ -365,10 +365,13 @@ int& marginField(Rect& margins, int id) {
     }
 }
 
+// One past the longest path the system takes: a field holding that much is refused, not cut.
+constexpr std::size_t kFieldLimit = 4096;
+
 std::string fieldText(Window* dialog, int id) {
-    char text[512];
-    getWindowText(getDialogItem(dialog, id), text, sizeof text);
-    return text;
+    std::vector<char> text(kFieldLimit + 1);
+    const int length = getWindowText(getDialogItem(dialog, id), text.data(), int(text.size()));
+    return std::string(text.data(), std::size_t(std::max(length, 0)));
 }
 
 // Takes a typed margin when it is a number that leaves something to print on.
@@ -399,7 +402,8 @@ void confirm(Window* dialog) {
     }
     const bool toFile = session.destinations[session.destination].queue.empty();
     const std::string path = fieldText(dialog, kIdPath);
-    if (toFile && path.empty()) return refuse(getDialogItem(dialog, kIdPath));
+    if (toFile && (path.empty() || path.size() >= kFieldLimit))
+        return refuse(getDialogItem(dialog, kIdPath));
 
     PageSetup& setup = *session.setup;
     setup.margins = session.margins;

@@ -216,6 +216,22 @@ TEST_F(PageSetupDialog, AMarginThatIsNotANumberOrLeavesNoPageIsNotTaken) {
     EXPECT_EQ(setup.margins, (Rect{1500, 1000, 19000, 1000}));
 }
 
+TEST_F(PageSetupDialog, APdfPathTooLongForTheSystemIsRefusedNotCut) {
+    const std::string tooLong = "/tmp/" + std::string(4100, 'p') + ".pdf";
+    then([&](Window* dialog) { // as a paste would put it there
+        platform::setWindowText(item(dialog, platform::kPageSetupPdfPath), tooLong.c_str());
+        headless::pressKey(dialog, platform::kKeyReturn);
+    });
+    then([&](Window* dialog) {
+        EXPECT_EQ(platform::getFocus(), item(dialog, platform::kPageSetupPdfPath))
+            << "OK is refused and the path is shown";
+        typeInto(dialog, platform::kPageSetupPdfPath, "/tmp/short.pdf");
+        headless::pressKey(dialog, platform::kKeyReturn);
+    });
+    ASSERT_TRUE(platform::pageSetupDialog(setup));
+    EXPECT_EQ(setup.job.pdfPath, "/tmp/short.pdf");
+}
+
 TEST_F(PageSetupDialog, ANegativeMarginFromTheCallerStartsAtZero) {
     setup.margins = {-500, 1000, 1000, 1000};
     then([](Window* dialog) {

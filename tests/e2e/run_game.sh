@@ -627,7 +627,10 @@ sample-solved | long-message | print-metric | print-inches)
         xdotool mousemove $((dx + dw - 20)) $((dy + 10)) click 1
         sleep 0.3
         if [[ $scenario == print-metric ]]; then
-            # OK: saved as a PDF in the home folder, one page.
+            # From the printer list, four Tabs reach the left margin and select it: 40 mm typed
+            # there, then OK saves a one-page PDF in the home folder with the picture 40 mm in.
+            xdotool key Tab Tab Tab Tab
+            xdotool type 40
             xdotool key Return
             for _ in $(seq 100); do
                 [[ -s $HOME/RovAzav.pdf ]] && break
@@ -635,6 +638,14 @@ sample-solved | long-message | print-metric | print-inches)
             done
             pages=$(pdfinfo "$HOME/RovAzav.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
             [[ $pages == 1 ]] || fail "no one-page PDF in the home folder; see $work/page-setup.png"
+            # Four pixels a millimetre: the picture from 160 to 800 across the 840 of A4.
+            pdftoppm -r 101.6 -singlefile -png "$HOME/RovAzav.pdf" "$work/printed"
+            box=$(convert "$work/printed.png" -fuzz 2% -format '%@' info:)
+            left=${box#*+}
+            left=${left%%+*}
+            width=${box%%x*}
+            ((left >= 158 && left <= 162 && width >= 638 && width <= 642)) ||
+                fail "the picture is printed at $box, not 40 mm in; see $work/printed.png"
         else
             xdotool key Escape
             sleep 1

@@ -1,8 +1,8 @@
 // Start-up, the main loop with its 33 ms frame clock, the client window, and shutdown.
 //
-// One frame: the loop paces itself to the next period boundary, ticks the widget tree once per
-// elapsed period (the board glides its tiles), then, unless it is catching up, composes the
-// dirty part of the back buffer and presents it to the client window.
+// One frame: the loop waits for the next period boundary (or a message), ticks the widget tree
+// once per elapsed period (the board glides its tiles), then, unless it is catching up, composes
+// the dirty part of the back buffer and presents it to the client window.
 #include "app/startup.h"
 
 #include "app/codec_binding.h"
@@ -188,8 +188,11 @@ bool loopStep() {
 bool frameStep() {
     const std::int32_t period = startupRecord.framePeriodMs;
     ClockReading reading = measureClock();
-    if (reading.behind == 0 && reading.untilNext > 0 && reading.untilNext < period)
-        platform::sleepMs(std::uint32_t(2 * reading.untilNext / 3));
+    // With nothing due and nothing left to draw, the program sleeps in the system until the
+    // boundary; a message wakes it early and is taken by the next pass, and what it dirties is
+    // drawn by the pass after that, without waiting for the tick.
+    if (reading.behind == 0 && reading.untilNext > 0 && !isAnyDirty())
+        platform::waitMessageTimeout(std::uint32_t(std::min(reading.untilNext, period)));
 
     reading = measureClock();
     const bool render = reading.behind <= 1;

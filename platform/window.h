@@ -170,6 +170,9 @@ void translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
 // Blocks until a message is waiting.
 void waitMessage();
+// Blocks until a message is waiting or timeoutMs have passed; returns whether one is waiting.
+// The program sleeps in the system meanwhile, waking for input as it arrives.
+bool waitMessageTimeout(std::uint32_t timeoutMs);
 
 void showWindow(Window* window, int command);
 bool isMinimized(const Window* window);

@@ -79,9 +79,11 @@ void presentWindow(NativeWindow* native, const Rect& rect);
 void captureMouse(NativeWindow* native, bool capture);
 Point globalMousePosition();
 
-// Events: pollEvent takes one if there is one; waitEvent blocks until pollEvent would.
+// Events: pollEvent takes one if there is one; waitEvent blocks until pollEvent would, or, given
+// a time limit in ms, until that has passed.
 bool pollEvent(Event& event);
 void waitEvent();
+void waitEvent(std::uint32_t timeoutMs);
 
 std::uint32_t clockMs();
 void sleepMs(std::uint32_t ms);

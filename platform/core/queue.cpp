@@ -315,6 +315,21 @@ void waitMessage() {
     state().eventsArrived = false;
 }
 
+bool waitMessageTimeout(std::uint32_t timeoutMs) {
+    Message message;
+    QueueState& q = state();
+    q.eventsArrived = false;
+    const std::uint32_t start = backend::clockMs();
+    bool arrived = false;
+    while (!(arrived = nextMessage(message, false) || q.eventsArrived)) {
+        const std::uint32_t waited = backend::clockMs() - start;
+        if (waited >= timeoutMs) break;
+        backend::waitEvent(timeoutMs - waited);
+    }
+    q.eventsArrived = false;
+    return arrived;
+}
+
 Window* setCapture(Window* window) {
     QueueState& q = state();
     Window* previous = q.capture;

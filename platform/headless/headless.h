@@ -83,6 +83,8 @@ bool mouseCaptured();
 
 // Every sleep the program asked for, in ms, in order.
 const std::vector<std::uint32_t>& sleeps();
+// The time limit of every wait for input that had one, in ms, in order.
+const std::vector<std::uint32_t>& timedWaits();
 
 struct MessageBoxRecord {
     std::string text, caption;

@@ -59,6 +59,7 @@ struct State {
     std::uint32_t idlePollClock = 0;
     int idlePolls = 0;
     std::vector<std::uint32_t> sleeps;
+    std::vector<std::uint32_t> timedWaits;
     std::vector<MessageBoxRecord> boxes;
     std::vector<AudioCall> audio;
     std::uint32_t musicPlay = 0; // the play in progress, 0 when none
@@ -270,6 +271,9 @@ bool mouseCaptured() {
 const std::vector<std::uint32_t>& sleeps() {
     return state().sleeps;
 }
+const std::vector<std::uint32_t>& timedWaits() {
+    return state().timedWaits;
+}
 const std::vector<MessageBoxRecord>& messageBoxes() {
     return state().boxes;
 }
@@ -438,18 +442,38 @@ bool pollEvent(Event& event) {
     return true;
 }
 
+namespace {
+
+// The time of the first scheduled action, never before now; nothing when none is scheduled.
+std::optional<std::uint32_t> nextScheduledTime() {
+    const auto& scheduled = state().scheduled;
+    if (scheduled.empty()) return std::nullopt;
+    std::uint32_t next = scheduled.front().time;
+    for (const auto& item : scheduled)
+        if (std::int32_t(item.time - next) < 0) next = item.time;
+    return std::int32_t(next - state().clock) > 0 ? next : state().clock;
+}
+
+} // namespace
+
 void waitEvent() {
     if (!state().events.empty()) return;
-    auto& scheduled = state().scheduled;
-    if (scheduled.empty()) {
+    const std::optional<std::uint32_t> next = nextScheduledTime();
+    if (!next) {
         std::fprintf(stderr,
                      "headless: the program waits for input and nothing more is scheduled\n");
         std::abort();
     }
-    std::uint32_t next = scheduled.front().time;
-    for (const auto& item : scheduled)
-        if (std::int32_t(item.time - next) < 0) next = item.time;
-    headless::advanceTo(std::int32_t(next - state().clock) > 0 ? next : state().clock);
+    headless::advanceTo(*next);
+}
+
+void waitEvent(std::uint32_t timeoutMs) {
+    state().timedWaits.push_back(timeoutMs);
+    if (!state().events.empty()) return;
+    std::uint32_t until = state().clock + timeoutMs;
+    if (const std::optional<std::uint32_t> next = nextScheduledTime())
+        if (std::int32_t(*next - until) < 0) until = *next;
+    headless::advanceTo(until);
 }
 
 std::uint32_t clockMs() {

@@ -457,6 +457,12 @@ void waitEvent() {
     SDL_WaitEvent(nullptr);
 }
 
+// SDL waits in poll() on the display connection, woken by input and by the events the mixer's
+// thread pushes.
+void waitEvent(std::uint32_t timeoutMs) {
+    SDL_WaitEventTimeout(nullptr, int(std::min<std::uint32_t>(timeoutMs, INT32_MAX)));
+}
+
 std::uint32_t clockMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

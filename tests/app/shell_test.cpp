@@ -2,6 +2,7 @@
 // with virtual time.
 #include "app/startup.h"
 
+#include "compositor/dirty_grid.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/support/title_folder.h"
@@ -85,59 +86,81 @@ class FrameClockTest : public testing::Test {
         headless::setClock(time);
         activationHook(nullptr, platform::kMsgActivateApp, 1, 0);
     }
-    std::vector<std::uint32_t> sleepsSince(std::size_t first) const {
-        const auto& all = headless::sleeps();
+    static std::vector<std::uint32_t> waitsSince(std::size_t first) {
+        const auto& all = headless::timedWaits();
         return {all.begin() + std::ptrdiff_t(first), all.end()};
     }
 
     TitleFolder title_;
 };
 
-TEST_F(FrameClockTest, EachPassSleepsTwoThirdsOfTheWayToTheNextPeriod) {
+TEST_F(FrameClockTest, APassWaitsForTheBoundaryAndTicksThere) {
     activateAt(1000);
     platform::sleepMs(1);
-    const std::size_t first = headless::sleeps().size();
-    for (int pass = 0; pass < 5; ++pass)
-        EXPECT_TRUE(frameStep());
-    EXPECT_EQ(sleepsSince(first), (std::vector<std::uint32_t>{21, 7, 2, 1, 0}));
-    EXPECT_EQ(frameClock.ticks, 0);
-
-    platform::sleepMs(1); // the time a yielding pass takes
+    const std::size_t first = headless::timedWaits().size();
     EXPECT_TRUE(frameStep());
+    EXPECT_EQ(waitsSince(first), (std::vector<std::uint32_t>{32}));
+    EXPECT_EQ(headless::now(), 1033u);
     EXPECT_EQ(frameClock.ticks, 1);
     EXPECT_EQ(frameClock.gameTimeMs, 33);
 }
 
-TEST_F(FrameClockTest, AFirstPassTenMillisecondsInSleepsFifteen) {
+TEST_F(FrameClockTest, AFirstPassTenMillisecondsInTicksAtTheBoundary) {
     activateAt(5000);
     platform::sleepMs(10);
-    const std::size_t first = headless::sleeps().size();
     frameStep();
-    EXPECT_EQ(sleepsSince(first), (std::vector<std::uint32_t>{15}));
-    EXPECT_EQ(headless::now(), 5025u);
+    EXPECT_EQ(headless::now(), 5033u);
+    EXPECT_EQ(frameClock.ticks, 1);
+}
+
+TEST_F(FrameClockTest, AMessageEndsTheWaitWithoutTickingAndTheBeatHolds) {
+    activateAt(1000);
+    headless::at(1010, [] { platform::postMessage(nullptr, platform::kMsgUser, 0, 0); });
+    EXPECT_TRUE(frameStep());
+    EXPECT_EQ(headless::now(), 1010u);
+    EXPECT_EQ(frameClock.ticks, 0);
+
+    platform::Message message;
+    ASSERT_TRUE(platform::peekMessage(message, true));
+    EXPECT_EQ(message.message, platform::kMsgUser);
+    frameStep();
+    EXPECT_EQ(headless::now(), 1033u);
+    EXPECT_EQ(frameClock.ticks, 1);
+}
+
+TEST_F(FrameClockTest, APassWithSomethingToDrawDoesNotWait) {
+    activateAt(1000);
+    createDirtyGrid(600, 400);
+    addDirtyRect({10, 10, 20, 20});
+    const std::size_t first = headless::timedWaits().size();
+    EXPECT_TRUE(frameStep());
+    EXPECT_TRUE(waitsSince(first).empty());
+    EXPECT_EQ(headless::now(), 1000u);
+    EXPECT_EQ(frameClock.ticks, 0);
+    freeDirtyGrid();
 }
 
 TEST_F(FrameClockTest, ALateClockTicksOncePerPassWithoutRenderingUntilCaughtUp) {
     frameClock.gameTimeMs = 660;
     activateAt(2000);
     platform::sleepMs(100);
-    const std::size_t first = headless::sleeps().size();
+    const std::size_t first = headless::timedWaits().size();
     EXPECT_FALSE(frameStep()); // three periods due
     EXPECT_FALSE(frameStep()); // two
     EXPECT_TRUE(frameStep());  // one: tick and render
     EXPECT_EQ(frameClock.ticks, 3);
     EXPECT_EQ(frameClock.gameTimeMs, 660 + 99);
-    EXPECT_TRUE(sleepsSince(first).empty());
+    EXPECT_TRUE(waitsSince(first).empty());
+    EXPECT_EQ(headless::now(), 2100u);
 }
 
 TEST_F(FrameClockTest, TheClockWrapsAroundWithoutLosingTheBeat) {
     activateAt(0xFFFFFFF0u);
     platform::sleepMs(32); // the clock wraps to 0x10
-    const std::size_t first = headless::sleeps().size();
+    const std::size_t first = headless::timedWaits().size();
     EXPECT_TRUE(frameStep());
-    EXPECT_EQ(sleepsSince(first), (std::vector<std::uint32_t>{0}));
-    platform::sleepMs(1);
-    frameStep();
+    EXPECT_EQ(waitsSince(first), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(headless::now(), 0x11u);
     EXPECT_EQ(frameClock.ticks, 1);
 }
 
@@ -238,10 +261,10 @@ TEST_F(ProgramRun, TicksOnlyWhileActiveAndKeepsGameTimeAcrossInactivity) {
     EXPECT_LE(deactivatedAt, 6000u + 33u);
     EXPECT_EQ(whileInactive, before);
     EXPECT_NEAR(afterReactivation - whileInactive, 1000, 66);
-    // While active the loop slept only fractions of a period; the first sleep was the loading box.
-    const auto& sleeps = headless::sleeps();
-    for (std::size_t i = 1; i < sleeps.size(); ++i)
-        ASSERT_LE(sleeps[i], 21u) << "sleep " << i;
+    // Only the loading box slept; the loop waited for input, never longer than a period.
+    EXPECT_EQ(headless::sleeps().size(), 1u);
+    for (std::uint32_t wait : headless::timedWaits())
+        ASSERT_LE(wait, 33u);
 }
 
 TEST_F(ProgramRun, ClosingDestroysEveryWindowAndEndsTheLoop) {

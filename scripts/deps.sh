@@ -5,7 +5,7 @@ set -euo pipefail
 
 play_packages=(
     build-essential cmake ninja-build pkg-config
-    libsdl2-dev libx11-dev libx11-xcb-dev libsdl2-mixer-dev timgm6mb-soundfont libfreetype-dev libfontconfig-dev fonts-liberation2
+    libsdl2-dev libx11-dev libx11-xcb-dev libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont libfreetype-dev libfontconfig-dev fonts-liberation2
     libjpeg62-turbo-dev libpng-dev libgif-dev libwebp-dev
     libcairo2-dev libcups2-dev
 )

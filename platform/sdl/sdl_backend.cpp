@@ -1,16 +1,15 @@
 // The SDL2 backend: real windows on the desktop (X11 preferred, so windows can be shaped and
 // placed), the real clock, the display's bounds, SDL's message boxes and SDL_mixer's audio.
 #include "platform/core/backend.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_shape.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -197,71 +196,8 @@ bool closeRequest(Event& event) {
     return true;
 }
 
-struct Audio {
-    bool open = false;
-    Mix_Chunk* sound = nullptr;
-    Mix_Music* music = nullptr;
-    Uint32 finishedEvent = Uint32(-1);
-    // The play the mixer is running, read by its own thread when the music ends; 0 while we halt
-    // it ourselves, so that end is not reported.
-    std::atomic<std::uint32_t> play{0};
-};
-
-Audio& audio() {
-    static Audio state;
-    return state;
-}
-
-// Runs on the mixer's thread with the audio lock held: it may only hand the end over.
-void onMusicFinished() {
-    SDL_Event sdl{};
-    sdl.type = audio().finishedEvent;
-    sdl.user.code = Sint32(audio().play.exchange(0));
-    SDL_PushEvent(&sdl);
-}
-
-void openAudio() {
-    Audio& a = audio();
-    a.finishedEvent = SDL_RegisterEvents(1);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || a.finishedEvent == Uint32(-1) ||
-        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        std::fprintf(stderr, "picture-puzzle: no sound: %s\n", SDL_GetError());
-        return;
-    }
-    Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
-    Mix_AllocateChannels(1); // one sound at a time: a new one cuts the last one off
-    Mix_HookMusicFinished(onMusicFinished);
-    a.open = true;
-}
-
-void freeSound() {
-    Audio& a = audio();
-    if (!a.sound) return;
-    Mix_HaltChannel(0);
-    Mix_FreeChunk(a.sound);
-    a.sound = nullptr;
-}
-
-void closeAudio() {
-    Audio& a = audio();
-    if (!a.open) return;
-    unloadMusic();
-    freeSound();
-    Mix_HookMusicFinished(nullptr);
-    Mix_CloseAudio();
-    Mix_Quit();
-    a.open = false;
-}
-
-bool translateMusicEvent(const SDL_Event& sdl, Event& event) {
-    if (sdl.user.code == 0) return false;
-    event.type = EventType::MusicFinished;
-    event.musicPlay = std::uint32_t(sdl.user.code);
-    return true;
-}
-
 bool translate(const SDL_Event& sdl, Event& event) {
-    if (sdl.type == audio().finishedEvent) return translateMusicEvent(sdl, event);
+    if (isMusicFinishedEvent(sdl)) return translateMusicEvent(sdl, event);
     switch (sdl.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -311,7 +247,6 @@ bool open() {
         return false;
     }
     sdlErrorHandler = XSetErrorHandler(onXError);
-    openAudio();
     return true;
 }
 
@@ -503,50 +438,6 @@ void messageBox(const char* text, const char* caption, std::uint32_t flags) {
     else if ((flags & 0xF0) == 0x30)
         kind = SDL_MESSAGEBOX_WARNING;
     SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
-}
-
-void playSound(std::span<const std::uint8_t> wav) {
-    if (!audio().open) return;
-    freeSound();
-    SDL_RWops* bytes = SDL_RWFromConstMem(wav.data(), int(wav.size()));
-    audio().sound = bytes ? Mix_LoadWAV_RW(bytes, 1) : nullptr;
-    if (audio().sound) Mix_PlayChannel(0, audio().sound, 0);
-}
-
-void stopSound() {
-    if (audio().open) Mix_HaltChannel(0);
-}
-
-bool loadMusic(const char* path, std::string& error) {
-    unloadMusic();
-    if (!audio().open) return true;
-    audio().music = Mix_LoadMUS(path);
-    if (audio().music) return true;
-    error = Mix_GetError();
-    return false;
-}
-
-bool startMusic(std::uint32_t play, std::string& error) {
-    Audio& a = audio();
-    if (!a.open || !a.music) return true;
-    a.play = play;
-    if (Mix_PlayMusic(a.music, 0) == 0) return true;
-    a.play = 0;
-    error = Mix_GetError();
-    return false;
-}
-
-void haltMusic() {
-    if (!audio().open) return;
-    audio().play = 0;
-    Mix_HaltMusic();
-}
-
-void unloadMusic() {
-    Audio& a = audio();
-    haltMusic();
-    if (a.music) Mix_FreeMusic(a.music);
-    a.music = nullptr;
 }
 
 } // namespace platform::backend

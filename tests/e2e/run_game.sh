@@ -310,6 +310,23 @@ window-shows-centred)
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
+music-sample)
+    # The sample title's MIDI tune, rendered into a file by SDL's disk audio driver in real time:
+    # once play has started, the last second written is not silence.
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
+    start_sample
+    sleep 3
+    peak=$(/usr/bin/python3 -c '
+import array, sys
+data = open(sys.argv[1], "rb").read()
+samples = array.array("h", data[:len(data) // 4 * 4])  # 16-bit stereo at 32 kHz
+last_second = samples[-2 * 32000:]
+print(max((abs(s) for s in last_second), default=0))' "$work/audio.raw")
+    ((peak > 1000)) || fail "the tune is silent: peak $peak in the last second of $work/audio.raw"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
 play-sample)
     # The bundled sample title, played: the picture, the scramble, one slide.
     keep_on_failure=1

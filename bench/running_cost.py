@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """What the running game costs, beside two references, in one run on private Xvfb displays.
 
-Usage: bench/running_cost.py GAME_BINARY [--seconds N]
+Usage: bench/running_cost.py GAME_BINARY [--seconds N] [--audio-driver NAME]
 
 Rows: the game on the sample title (MIDI music), the same title without music, a minimal SDL2
 program that opens a window and waits for events (the floor), and Debian's sgt-fifteen (the
 peer). Columns: time from exec to the first window mapped, resident memory once idle, CPU and
 wakeups (context switches of every thread) per second while active and idle, the game thread's
 wakeups while another window has the focus, and the game's CPU while the board scrambles.
-It reports; it never gates.
+The game plays its sound through SDL's "dummy" audio driver unless told otherwise (an empty
+name lets SDL choose the machine's device): it mixes and synthesises in real time as a device
+would, so runs compare across machines with and without a sound card. It reports; it never gates.
 """
 import argparse
 import ctypes
@@ -183,11 +185,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("game")
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--audio-driver", default="dummy")
     args = parser.parse_args()
     game = os.path.abspath(args.game)
     peer = shutil.which("sgt-fifteen") or "/usr/games/sgt-fifteen"
     sample = os.path.join(HERE, "..", "titles", "sample")
     env = dict(os.environ)
+    if args.audio_driver:
+        env["SDL_AUDIODRIVER"] = args.audio_driver
     rows = []
     with tempfile.TemporaryDirectory() as folder:
         silent = os.path.join(folder, "silent")

@@ -543,4 +543,37 @@ void unloadMusic() {
     a.music = nullptr;
 }
 
+namespace {
+
+bool probeWithMixer(const char* path, std::string& error) {
+    Mix_Music* music = Mix_LoadMUS(path);
+    if (!music) {
+        error = Mix_GetError();
+        return false;
+    }
+    Mix_FreeMusic(music);
+    return true;
+}
+
+} // namespace
+
+bool probeMusic(const char* path, std::string& error) {
+    if (audio().open) return probeWithMixer(path, error);
+    // The check runs without a display or a sound card: SDL's dummy driver gives the mixer an
+    // output that plays nowhere.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = std::string("no audio output to decode with: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_Init(MIX_INIT_MID | MIX_INIT_OGG | MIX_INIT_MP3);
+    const bool playable = probeWithMixer(path, error);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return playable;
+}
+
 } // namespace platform::backend

@@ -135,7 +135,8 @@ PhotoGrid photoGrid(int width, int height) {
     const double longSide = std::max(width, height), shortSide = std::min(width, height);
     const int shortTiles =
         std::max(kMinShortSideTiles, int(std::lround(kLongSideTiles * shortSide / longSide)));
-    const int longTiles = std::clamp(int(std::lround(shortTiles * longSide / shortSide)),
+    // Past 2:1 two rows of four would stretch the tiles: the long side takes more.
+    const int longTiles = std::clamp(int(std::lround(kMinShortSideTiles * longSide / shortSide)),
                                      kLongSideTiles, kMaxLongSideTiles);
     return wide ? PhotoGrid{longTiles, shortTiles} : PhotoGrid{shortTiles, longTiles};
 }

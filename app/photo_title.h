@@ -9,9 +9,11 @@ struct PhotoGrid {
     int rows;
 };
 
-// The grid for a picture of width x height: tiles near square, four on the long side, never
-// fewer than two on the short side (a single row or column cannot be scrambled) and never more
-// than eight on the long side (a panorama's tiles would shrink to slivers).
+// The grid for a picture of width x height, with tiles near square: four tiles on the long side
+// and as many on the short side as keep them square, but never fewer than two (a single row or
+// column cannot be scrambled). A picture longer than 2:1 gets more than four on the long side to
+// keep the tiles square beside its two rows, up to eight (a panorama's tiles would otherwise
+// shrink to slivers, and 10:1 gives 8 x 2).
 PhotoGrid photoGrid(int width, int height);
 
 // Where made-up titles live: $XDG_CACHE_HOME/picture-puzzle, or ~/.cache/picture-puzzle.

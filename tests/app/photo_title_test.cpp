@@ -29,9 +29,9 @@ TEST(PhotoGrid, TilesAreNearSquareWithFourOnTheLongSide) {
         PhotoGrid grid;
     };
     const Case cases[] = {
-        {800, 600, {4, 3}},  // 4:3
-        {600, 800, {3, 4}},  // 3:4
-        {500, 500, {4, 4}},  // 1:1
+        {800, 600, {4, 3}},   // 4:3
+        {600, 800, {3, 4}},   // 3:4
+        {500, 500, {4, 4}},   // 1:1
         {1920, 1080, {4, 2}}, // 16:9
         {600, 400, {4, 3}},   // 3:2
         {3000, 1000, {6, 2}}, // 3:1
@@ -140,8 +140,7 @@ TEST_F(PhotoTitle, APictureWithA200CharacterNamePlaysWithItsNameAndRealSize) {
     });
     EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
     EXPECT_EQ(caption, stem);
-    EXPECT_TRUE(headless::messageBoxes().empty())
-        << headless::messageBoxes().front().text;
+    EXPECT_TRUE(headless::messageBoxes().empty()) << headless::messageBoxes().front().text;
     bool musicLoaded = false;
     for (const headless::AudioCall& call : headless::audioCalls())
         musicLoaded |= call.kind == headless::AudioCall::Kind::LoadMusic;
@@ -153,9 +152,8 @@ TEST_F(PhotoTitle, EachPictureHasAFolderOfItsOwnAndAgainTheSameOne) {
     std::string error;
     const std::string first = makePhotoTitle(picture("a.png").string(), kSample, error);
     const std::string second = makePhotoTitle(picture("b.png").string(), kSample, error);
-    const std::string firstAgain = makePhotoTitle((folder_.path() / "pictures" / ".." /
-                                                   "pictures" / "a.png").string(),
-                                                  kSample, error);
+    const std::string firstAgain = makePhotoTitle(
+        (folder_.path() / "pictures" / ".." / "pictures" / "a.png").string(), kSample, error);
     EXPECT_NE(first, second);
     EXPECT_EQ(first, firstAgain);
     // The settings file was replaced whole: no temporary file is left beside it.

@@ -60,10 +60,10 @@ Outcome runGame(const std::vector<std::string>& arguments, const fs::path& scrat
 
 class Program : public testing::Test {
   protected:
-    void SetUp() override {
-        ::setenv("XDG_CACHE_HOME", (scratch_.path() / "cache").c_str(), 1);
+    void SetUp() override { ::setenv("XDG_CACHE_HOME", (scratch_.path() / "cache").c_str(), 1); }
+    Outcome run(const std::vector<std::string>& arguments) {
+        return runGame(arguments, scratch_.path());
     }
-    Outcome run(const std::vector<std::string>& arguments) { return runGame(arguments, scratch_.path()); }
 
     TitleFolder scratch_;
 };

@@ -45,20 +45,24 @@ platform::Library* loadFromDirectory(const char* directory) {
 } // namespace
 
 void bindCodecLibrary(const char* directory) {
+    if (loadCodecLibrary(directory)) return;
+    platform::messageBox(nullptr, "DllImage.dll not found", "Dll missing",
+                         platform::kBoxOk | platform::kBoxIconError);
+    platform::terminateProcess(1);
+}
+
+bool loadCodecLibrary(const char* directory) {
     CodecLibrary& c = boundCodec();
     c.library = loadFromDirectory(directory);
     if (!c.library) c.library = platform::loadLibrary(kCodecLibraryName);
-    if (!c.library) {
-        platform::messageBox(nullptr, "DllImage.dll not found", "Dll missing",
-                             platform::kBoxOk | platform::kBoxIconError);
-        platform::terminateProcess(1);
-    }
+    if (!c.library) return false;
     c.loadImage = entry<LoadImageEntry>(codec::kLoadImageEntry);
     c.saveBmp = entry<SaveImageEntry>(codec::kSaveBmpEntry);
     c.saveJpg = entry<SaveImageEntry>(codec::kSaveJpgEntry);
     c.freeImage = entry<FreeImageEntry>(codec::kFreeImageEntry);
     c.loadJpg = entry<LoadImageEntry>(codec::kLoadJpgEntry);
     c.lastError = entry<LastErrorEntry>(codec::kLastErrorEntry);
+    return true;
 }
 
 void unbindCodecLibrary() {

@@ -12,6 +12,9 @@ constexpr const char* kCodecLibraryName = "DllImage.dll";
 // entries. Without a library the program shows "DllImage.dll not found" and ends at once with
 // exit code 1.
 void bindCodecLibrary(const char* directory);
+// The same without the message: false when no library was found. For the work done before any
+// window (a picture to play, the title check).
+bool loadCodecLibrary(const char* directory);
 void unbindCodecLibrary();
 
 Image* codecLoadImage(const char* path);

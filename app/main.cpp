@@ -1,10 +1,6 @@
-// The game executable: opens the display and runs the program.
-#include "app/startup.h"
-#include "platform/platform.h"
+// The game executable: reads its command line, then plays, checks a title or answers.
+#include "app/command_line.h"
 
-int main() {
-    if (!platform::initialise()) return 1;
-    const int result = WinMain(nullptr, nullptr, "", platform::kShowNormal);
-    platform::shutdown();
-    return result;
+int main(int argc, char** argv) {
+    return runCommand(parseCommandLine(argc, argv));
 }

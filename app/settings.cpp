@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,17 +30,28 @@ void readSettingString(const char* key, char* buffer, int size) {
 }
 
 int readSettingInt(const char* key) {
-    const int value = platform::readProfileInt(kSection, key, kMissingSentinel, settingsPath());
-    if (value == kMissingSentinel) fatalError("gsetup_read_int: key %s not found", key);
-    return value;
+    return readSettingIntInRange(key, INT_MIN, INT_MAX);
 }
 
 int readSettingIntInRange(const char* key, int low, int high) {
-    const int value = readSettingInt(key);
-    if (value < low || value > high)
-        fatalError("gsetup.ini: key %s is %d, but it must be between %d and %d.", key, value, low,
-                   high);
+    int value = 0;
+    const std::string problem = integerSettingProblem(key, low, high, value);
+    if (!problem.empty()) fatalError("%s", problem.c_str());
     return value;
+}
+
+std::string integerSettingProblem(const char* key, int low, int high, int& value) {
+    value = platform::readProfileInt(kSection, key, kMissingSentinel, settingsPath());
+    char problem[256];
+    if (value == kMissingSentinel)
+        std::snprintf(problem, sizeof problem, "gsetup_read_int: key %s not found", key);
+    else if (value < low || value > high)
+        std::snprintf(problem, sizeof problem,
+                      "gsetup.ini: key %s is %d, but it must be between %d and %d.", key, value,
+                      low, high);
+    else
+        return {};
+    return problem;
 }
 
 void titleFilePath(const char* name, char* path) {

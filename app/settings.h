@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Path buffers: long enough for any path the system accepts.
 constexpr std::size_t kMaxPath = 4096;
@@ -16,6 +17,9 @@ int readSettingInt(const char* key);
 // Reads an integer setting that must lie in [low, high]; any other value ends the program with
 // a message naming the key, its value and the allowed range.
 int readSettingIntInRange(const char* key, int low, int high);
+// The same rules without ending the program, for the title check: reads the key into value and
+// returns what is wrong with it in the words the reads above end the program with, or "".
+std::string integerSettingProblem(const char* key, int low, int high, int& value);
 // The full path of a file in the title's folder, the working directory, into path (kMaxPath
 // bytes). A path that would not fit ends the program with a message: it is never cut.
 void titleFilePath(const char* name, char* path);

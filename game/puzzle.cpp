@@ -18,7 +18,6 @@ constexpr const char* kFrameClassName = "RIVAVIDIDIZIV";
 // Nominal picture sizes beyond this are surely typing mistakes.
 constexpr int kMaxNominalSide = 1000000;
 constexpr int kMinSide = 40;
-constexpr int kImageNameSize = 64;
 
 std::unique_ptr<PuzzleBoard> board;
 bool solvedFlag = false;
@@ -27,23 +26,32 @@ bool solvedFlag = false;
 // one pixel wide and high, and the blank must lie in the grid.
 void buildBoardFromTitle() {
     Image* picture = loadPicture();
-    BoardGrid grid{};
-    grid.columns = readSettingIntInRange("scr_cx", 1, board->width());
-    grid.rows = readSettingIntInRange("scr_cy", 1, board->height());
-    grid.blank = {readSettingIntInRange("scr_blank_x", 0, grid.columns - 1),
-                  readSettingIntInRange("scr_blank_y", 0, grid.rows - 1)};
+    const BoardGrid grid = readBoardGrid(board->width(), board->height(), readSettingIntInRange);
     board->build(*picture, grid);
     freePicture(picture);
 }
 
 } // namespace
 
+PictureSize readNominalSize(const IntSettingReader& read) {
+    const int width = read("image_w", 1, kMaxNominalSide);
+    return {width, read("image_h", 1, kMaxNominalSide)};
+}
+
+BoardGrid readBoardGrid(int boardWidth, int boardHeight, const IntSettingReader& read) {
+    BoardGrid grid{};
+    grid.columns = read("scr_cx", 1, boardWidth);
+    grid.rows = read("scr_cy", 1, boardHeight);
+    grid.blank = {read("scr_blank_x", 0, grid.columns - 1), read("scr_blank_y", 0, grid.rows - 1)};
+    return grid;
+}
+
 bool setupPuzzle(int& width, int& height, char* className) {
     std::memcpy(className, kFrameClassName, std::strlen(kFrameClassName) + 1);
     solvedFlag = false;
     loadBoardClick();
-    int pictureWidth = readSettingIntInRange("image_w", 1, kMaxNominalSide);
-    int pictureHeight = readSettingIntInRange("image_h", 1, kMaxNominalSide);
+    const PictureSize nominal = readNominalSize(readSettingIntInRange);
+    int pictureWidth = nominal.width, pictureHeight = nominal.height;
     fitPictureSize(width, height, pictureWidth, pictureHeight);
     width = pictureWidth;
     height = pictureHeight;

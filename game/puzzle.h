@@ -1,9 +1,27 @@
 // The puzzle's set-up as start-up sees it.
 #pragma once
 
+#include "game/board.h"
 #include "imaging/image.h"
 
+#include <functional>
+
 class PuzzleBoard;
+
+// The longest "image" value read: longer names are cut to one byte less.
+constexpr int kImageNameSize = 64;
+
+// Reads one integer setting that must lie in [low, high]. The game passes the reader that ends
+// the program on a bad value; the title check one that lists the problem and goes on.
+using IntSettingReader = std::function<int(const char* key, int low, int high)>;
+struct PictureSize {
+    int width;
+    int height;
+};
+// The title's rules for its integer settings, each key with its range, in the order the game
+// reads them: the nominal picture size, then the grid on a board of the given size.
+PictureSize readNominalSize(const IntSettingReader& read);
+BoardGrid readBoardGrid(int boardWidth, int boardHeight, const IntSettingReader& read);
 
 // Creates the process's board and fits the title's nominal picture size ("image_w" x
 // "image_h") into the largest board area given in width x height, returns the board size in

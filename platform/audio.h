@@ -39,5 +39,8 @@ bool playMusic(MusicDevice device, Window* notifyWindow, std::string& error);
 bool seekMusicToStart(MusicDevice device, std::string& error);
 // Stops and closes; a pending notification is aborted.
 void closeMusic(MusicDevice device);
+// Whether a music file could be played, decided without any audio device and without touching
+// the music device. False with the reason in error.
+bool checkMusic(const char* path, std::string& error);
 
 } // namespace platform

@@ -137,6 +137,10 @@ void closeMusic(MusicDevice device) {
     m.position = Position::Start;
 }
 
+bool checkMusic(const char* path, std::string& error) {
+    return checkMusicFile(path, error) && backend::probeMusic(path, error);
+}
+
 namespace core {
 
 void noteMusicFinished(std::uint32_t play) {

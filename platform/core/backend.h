@@ -108,6 +108,9 @@ bool loadMusic(const char* path, std::string& error);
 bool startMusic(std::uint32_t play, std::string& error);
 void haltMusic();
 void unloadMusic();
+// Decodes a music file far enough to know it would play, without an audio device and without
+// touching the loaded music. On failure error holds the reason.
+bool probeMusic(const char* path, std::string& error);
 
 // Desktop services (platform/desktop.h): false with the reason in error.
 bool setDesktopWallpaper(const char* path, std::string& error);

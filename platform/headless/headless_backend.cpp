@@ -542,6 +542,11 @@ void unloadMusic() {
     state().musicPlay = 0;
 }
 
+// The headless backend decodes no music: what the core's check of the file accepts, it accepts.
+bool probeMusic(const char*, std::string&) {
+    return true;
+}
+
 bool setDesktopWallpaper(const char* path, std::string& error) {
     return headless::recordDesktopCall(headless::DesktopCall::Kind::Wallpaper, path, error);
 }

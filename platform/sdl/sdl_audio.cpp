@@ -252,4 +252,45 @@ void unloadMusic() {
     a.midi = nullptr;
 }
 
+namespace {
+
+// Loads the file as loadMusic would, and lets it go.
+bool probeLoading(const char* path, std::string& error) {
+    if (isMidiFile(path)) {
+        MidiTune* midi = loadMidiTune(path, error);
+        deleteMidiTune(midi);
+        return midi != nullptr;
+    }
+    Mix_Music* music = Mix_LoadMUS(path);
+    if (!music) {
+        error = Mix_GetError();
+        return false;
+    }
+    Mix_FreeMusic(music);
+    return true;
+}
+
+} // namespace
+
+bool probeMusic(const char* path, std::string& error) {
+    if (audio().open) return probeLoading(path, error);
+    // A title is checked without a display or a sound card: SDL's dummy driver gives the mixer
+    // an output that plays nowhere. The device the game would open later is left as it was.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                        Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kBufferFrames) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!opened) {
+        error = std::string("no audio output to decode with: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    const bool playable = probeLoading(path, error);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return playable;
+}
+
 } // namespace platform::backend

@@ -310,23 +310,6 @@ window-shows-centred)
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
-music-sample)
-    # The sample title's MIDI tune, rendered into a file by SDL's disk audio driver in real time:
-    # once play has started, the last second written is not silence.
-    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
-    start_sample
-    sleep 3
-    peak=$(/usr/bin/python3 -c '
-import array, sys
-data = open(sys.argv[1], "rb").read()
-samples = array.array("h", data[:len(data) // 4 * 4])  # 16-bit stereo at 32 kHz
-last_second = samples[-2 * 32000:]
-print(max((abs(s) for s in last_second), default=0))' "$work/audio.raw")
-    ((peak > 1000)) || fail "the tune is silent: peak $peak in the last second of $work/audio.raw"
-    kill -TERM "$game_pid"
-    wait_for_exit
-    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
-    ;;
 play-sample)
     # The bundled sample title, played: the picture, the scramble, one slide.
     keep_on_failure=1
@@ -693,6 +676,36 @@ sample-solved | long-message | print-metric | print-inches)
         awk -v e="$on_root" 'BEGIN { exit !(e < 0.02) }' ||
             fail "the root window does not show the wallpaper (RMSE $on_root); see $work/root.png"
     fi
+    ;;
+play-picture)
+    # A photo named on the command line plays at once, as a title made in the cache folder.
+    keep_on_failure=1
+    export XDG_CACHE_HOME=$work/cache
+    mkdir -p "$work/pictures"
+    cp "$(dirname "$0")/../../titles/sample/coffee.jpg" "$work/pictures/"
+    (cd "$work" && exec "$game" pictures/coffee.jpg 2>"$work/stderr") &
+    game_pid=$!
+    id=$(wait_for_window "coffee")
+    wait_until_playing "$id"
+    # The board stands whole for a second before the scramble, 4 x 3 cells for a 3:2 picture.
+    shots=0
+    started=$(date +%s%N)
+    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
+        shots=$((shots + 1))
+        import -window root "$work/start-$shots.png"
+    done
+    measure_sample_board
+    convert "$work/pictures/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    for ((shot = 1; shot <= shots; shot++)); do
+        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+        ((at_home == 11)) && break
+    done
+    ((at_home == 11)) || fail "no screenshot shows 11 cells of the photo at home; see $work/start-*.png"
+    [[ "$(ls -A "$work/pictures")" == coffee.jpg ]] || fail "files beside the photo: $(ls -A "$work/pictures")"
+    ls -d "$XDG_CACHE_HOME"/picture-puzzle/photo-* >/dev/null || fail "no title in the cache folder"
+    kill -TERM "$game_pid"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
 *) fail "unknown scenario $scenario" ;;
 esac

@@ -69,7 +69,14 @@ class SoundOutput : public testing::Test {
     bool open = false;
 };
 
-TEST_F(SoundOutput, NothingPlayedIsSilence) {
+// The device opens on the first sound asked for; music loaded and not started is silence.
+TEST_F(SoundOutput, NothingAskedOpensNoDeviceAndLoadedMusicIsSilent) {
+    platform::sleepMs(200);
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    platform::MusicDevice device = 0;
+    std::string error;
+    ASSERT_TRUE(platform::openMusic((kSample + "music.mid").c_str(), device, error)) << error;
     platform::sleepMs(200);
     EXPECT_EQ(audibleSamples(), 0);
 }

@@ -25,7 +25,9 @@ std::string localHelpPage() {
     const std::string executableFolder = platform::executableDirectory();
     const std::string beside = executableFolder + kLocalHelpPage;
     const std::string installed =
-        executableFolder + "/" + PUZZLE_DATA_DIR_FROM_BIN + kLocalHelpPage;
+        std::filesystem::path(executableFolder + "/" + PUZZLE_DATA_DIR_FROM_BIN + kLocalHelpPage)
+            .lexically_normal()
+            .string();
     return !isFile(beside) && isFile(installed) ? installed : beside;
 }
 

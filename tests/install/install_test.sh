@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the installed game: it plays the
-# installed sample title on a private Xvfb display and quits with Ctrl+Q; its desktop entry and
-# metainfo pass the desktop's validators; the Debian package holds the files where the desktop
-# looks for them and depends on real packages. Nothing outside its temporary folder changes.
+# installed sample title on a private Xvfb display, opens the installed help page with F1 and
+# quits with Ctrl+Q; its desktop entry and metainfo pass the desktop's validators; the Debian
+# package holds the files where the desktop looks for them and depends on real packages.
+# Nothing outside its temporary folder changes.
 # Usage: install_test.sh BUILD_DIR
 set -Eeuo pipefail
 build=$(realpath "$1")
@@ -66,8 +67,14 @@ done
 export DISPLAY=":$(cat "$work/display")"
 export XDG_DATA_HOME=$work/data
 
+# A stand-in opener on PATH notes what the game asks it to open.
+mkdir "$work/tools"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$work/opened" >"$work/tools/xdg-open"
+chmod +x "$work/tools/xdg-open"
+
 # Started in the installed sample title's folder, which --sample names as well.
-(cd "$datadir/picture-puzzle/sample" && exec "$prefix/bin/picture-puzzle" --sample 2>"$work/stderr") &
+(cd "$datadir/picture-puzzle/sample" &&
+    PATH=$work/tools:$PATH exec "$prefix/bin/picture-puzzle" --sample 2>"$work/stderr") &
 game_pid=$!
 
 # The first frames: the window shows the coffee picture, warm where the screen around it is
@@ -90,7 +97,15 @@ for _ in $(seq 100); do
 done
 ((warm >= 25)) || fail "the window never showed the sample picture ($warm% warm pixels)"
 
-# Ctrl+Q reaches the game through the real keyboard and closes it as its close button does.
+# Keys reach the game through the real keyboard: F1 opens the installed help page, Ctrl+Q
+# closes the game as its close button does.
+xdotool key F1
+for _ in $(seq 100); do
+    [[ -s "$work/opened" ]] && break
+    sleep 0.1
+done
+[[ $(cat "$work/opened" 2>/dev/null) == "$datadir/picture-puzzle/help/index.html" ]] ||
+    fail "F1 opened '$(cat "$work/opened" 2>/dev/null)', not the installed help page"
 xdotool key ctrl+q
 exit_code=
 for _ in $(seq 100); do

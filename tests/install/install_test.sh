@@ -87,7 +87,7 @@ for _ in $(seq 200); do
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start: $(cat "$work/stderr")"
     sleep 0.1
 done
-[[ -n "$window" ]] || fail "no game window"
+[[ -n "$window" ]] || fail "no game window: $(cat "$work/stderr")"
 warm=0
 for _ in $(seq 100); do
     import -window "$window" "$work/shot.png" 2>/dev/null || true

@@ -253,6 +253,39 @@ TEST_F(Keyboard, UnderAMessageOnlyReturnAndEscapeActAndBothPressItsOk) {
     EXPECT_TRUE(headless::desktopCalls().empty());
 }
 
+TEST_F(Keyboard, WhileAPanelIsDraggedKeysDoNothingAndLeaveTheDragWhole) {
+    // The menu's bar, in the frame once there is one.
+    const auto onMenuBar = [] { return onFrame(100, 35); };
+    Cells laid{}, whileDragged{}, afterDrop{};
+    std::optional<BoardPhase> phaseWhileDragged;
+    bool dragHeld = false;
+    Script script;
+    script.then(playingAtRest, [&] {
+        layBoardWithGapAt(4);
+        laid = cellsOf(liveBoard());
+        headless::movePointer(frame(), onMenuBar());
+        headless::pressButton(frame(), onMenuBar());
+    });
+    script.then([] {
+        press(platform::kKeyLeft);
+        press(platform::kKeyF2);
+    });
+    script.then([&] {
+        whileDragged = cellsOf(liveBoard());
+        phaseWhileDragged = liveBoard().phase();
+        dragHeld = captureWidget == &screen().menuPanel();
+        headless::releaseButton(frame(), onMenuBar());
+    });
+    script.then([] { press(platform::kKeyLeft); });
+    script.then(playingAtRest, [&] { afterDrop = cellsOf(liveBoard()); });
+    EXPECT_TRUE(run(script));
+
+    EXPECT_EQ(whileDragged, laid);
+    EXPECT_EQ(phaseWhileDragged, BoardPhase::Playing);
+    EXPECT_TRUE(dragHeld);
+    EXPECT_EQ(afterDrop, slid(laid, 5));
+}
+
 TEST_F(Keyboard, ShortcutsPressTheMenusButtons) {
     std::vector<std::optional<BoardPhase>> phaseAfter;
     std::vector<std::size_t> desktopCallsAfter;

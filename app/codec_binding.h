@@ -8,9 +8,10 @@
 // The codec library's file name, looked for beside the executable first.
 constexpr const char* kCodecLibraryName = "DllImage.dll";
 
-// Loads the library from directory (nullptr or "": the usual search order) and looks up its
-// entries. Without a library the program shows "DllImage.dll not found" and ends at once with
-// exit code 1.
+// Loads the library from directory (nullptr or "": beside the executable, then in the
+// installation's library folder, then the working directory and the system's library path) and
+// looks up its entries. Without a library the program shows "DllImage.dll not found" and ends
+// at once with exit code 1.
 void bindCodecLibrary(const char* directory);
 // The same without the message: false when no library was found. For the work done before any
 // window (a picture to play, the title check).

@@ -12,6 +12,7 @@
 #include "compositor/back_buffer.h"
 #include "compositor/dirty_grid.h"
 #include "game/game_screen.h"
+#include "game/keyboard.h"
 #include "game/puzzle.h"
 #include "imaging/image.h"
 #include "platform/platform.h"
@@ -230,6 +231,9 @@ platform::LResult clientWindowProc(platform::Window* window, std::uint32_t messa
     switch (message) {
     case platform::kMsgCreate:
         publishClientWindow(window);
+        // Keys reach the frame's focus whenever the frame has the keyboard; nothing else in
+        // the frame takes keys, so the client keeps the focus for good.
+        platform::setFocus(window);
         openPresenter();
         createBackBuffer(startupRecord.clientWidth, startupRecord.clientHeight);
         createDirtyGrid(startupRecord.clientWidth, startupRecord.clientHeight);
@@ -259,6 +263,9 @@ platform::LResult clientWindowProc(platform::Window* window, std::uint32_t messa
     case platform::kMsgMultimediaNotify:
         onMusicNotify(wParam, lParam);
         return 0;
+    case platform::kMsgKeyDown:
+        if (onGameKey(gameScreen(), wParam, lParam)) return 0;
+        return platform::defWindowProc(window, message, wParam, lParam);
     default:
         if (route(window, message, wParam, lParam, result)) return result;
         return platform::defWindowProc(window, message, wParam, lParam);

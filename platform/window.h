@@ -36,7 +36,7 @@ enum : std::uint32_t {
     kMsgEraseBackground = 20,
     kMsgActivateApp = 28,
     kMsgHitTest = 0x84,
-    kMsgKeyDown = 0x100, // wParam: the Key; lParam: kKeyShift when Shift is held
+    kMsgKeyDown = 0x100, // wParam: the Key; lParam: kKeyShift, kKeyControl for the held ones
     kMsgChar = 0x102,    // wParam: the Unicode code point typed
     kMsgInitDialog = 0x110,
     kMsgCommand = 0x111,
@@ -77,8 +77,11 @@ enum : WParam {
     kKeyRight = 39,
     kKeyDown = 40,
     kKeyDelete = 46,
+    // Letters come as their capitals' codes, 'A' to 'Z'.
+    kKeyF1 = 112,
+    kKeyF2 = 113,
 };
-enum : LParam { kKeyShift = 1 };
+enum : LParam { kKeyShift = 1, kKeyControl = 2 };
 
 // Controls tell their dialog of a change with kMsgCommand: wParam's low word the control's id,
 // its high word one of these; lParam the control.

@@ -15,6 +15,7 @@ test_packages=(
     xvfb xdotool imagemagick x11-utils xfonts-base openbox
     libjpeg-turbo-progs python3-pil libvips-tools python3-opencv
     cups-daemon cups-client poppler-utils locales
+    desktop-file-utils appstream dpkg-dev file
 )
 
 case "${1:-test}" in

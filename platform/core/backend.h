@@ -34,7 +34,7 @@ enum class EventType {
     Minimized,
     Restored,
     MusicFinished, // the music reached its end by itself; musicPlay says which play it was
-    KeyDown,       // key and shift
+    KeyDown,       // key, shift and control
     TextTyped,     // text, in UTF-8
 };
 
@@ -46,6 +46,7 @@ struct Event {
     std::uint32_t musicPlay = 0;
     WParam key = 0; // one of the layer's kKey codes
     bool shift = false;
+    bool control = false;
     std::string text;
 };
 

@@ -137,8 +137,9 @@ void queueKeys(const backend::Event& event) {
     Window* target = keyboardTarget(event.window);
     if (!target) return;
     if (event.type == backend::EventType::KeyDown) {
-        state().input.push_back(
-            {target, kMsgKeyDown, event.key, event.shift ? kKeyShift : LParam(0)});
+        const LParam held =
+            (event.shift ? kKeyShift : LParam(0)) | (event.control ? kKeyControl : LParam(0));
+        state().input.push_back({target, kMsgKeyDown, event.key, held});
         return;
     }
     for (std::size_t at = 0; at < event.text.size();)

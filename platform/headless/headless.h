@@ -51,7 +51,7 @@ void releaseButton(Window* topLevel, Point position, int button = 1);
 void clickPair(Window* topLevel, Point first, Point second, std::uint32_t gapMs, int button = 1);
 // A key going down (one of the layer's kKey codes) and text typed, as UTF-8, on a top-level
 // window; they reach its keyboard focus.
-void pressKey(Window* topLevel, WParam key, bool shift = false);
+void pressKey(Window* topLevel, WParam key, bool shift = false, bool control = false);
 void typeText(Window* topLevel, const std::string& text);
 // A window that is shown takes the focus by itself; nullptr: another application takes it.
 void setFocus(Window* topLevel);

@@ -185,12 +185,13 @@ void releaseButton(Window* topLevel, Point position, int button) {
     pointerEvent(topLevel, position, EventType::ButtonUp, button);
 }
 
-void pressKey(Window* topLevel, WParam key, bool shift) {
+void pressKey(Window* topLevel, WParam key, bool shift, bool control) {
     NativeWindow* native = nativeOf(topLevel);
     if (!native) return;
     Event event = windowEvent(EventType::KeyDown, native->window);
     event.key = key;
     event.shift = shift;
+    event.control = control;
     queueEvent(event);
 }
 

@@ -161,8 +161,12 @@ WParam layerKey(SDL_Keycode key) {
         return kKeyDelete;
     case SDLK_SPACE:
         return kKeySpace;
+    case SDLK_F1:
+        return kKeyF1;
+    case SDLK_F2:
+        return kKeyF2;
     default:
-        return 0;
+        return key >= SDLK_a && key <= SDLK_z ? WParam(key - SDLK_a + 'A') : 0;
     }
 }
 
@@ -174,6 +178,7 @@ bool translateKeyEvent(const SDL_KeyboardEvent& key, Event& event) {
     event.window = native->window;
     event.key = code;
     event.shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    event.control = (key.keysym.mod & KMOD_CTRL) != 0;
     return true;
 }
 

@@ -47,15 +47,6 @@ TEST(CompletionText, TheTimeTheClosingTextBothOrNeither) {
             << c.showTime << " " << c.seconds << " " << (c.closing ? c.closing : "null");
 }
 
-GameScreen& screen() {
-    return *static_cast<GameScreen*>(rootWidget);
-}
-
-// The message standing over the screen, if one does.
-const MessageDialog* openMessage() {
-    return rootWidget ? dynamic_cast<const MessageDialog*>(rootWidget->firstChild()) : nullptr;
-}
-
 void pressAt(platform::Point client) {
     const platform::Point at = onFrame(client.x, client.y);
     headless::movePointer(frame(), at);
@@ -105,22 +96,9 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
-// The program on the 3 x 3 title, its files kept in a data folder of the test's own.
+// The program on the 3 x 3 title.
 class Commands : public WholeGame {
   protected:
-    void SetUp() override {
-        WholeGame::SetUp();
-        const char* previous = std::getenv("XDG_DATA_HOME");
-        savedDataHome_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-        dataHome_ = title_.path() / "data";
-        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedDataHome_)
-            ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
     void run(std::uint32_t closeAt) {
         headless::at(closeAt, [] { headless::requestClose(frame()); });
         EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
@@ -130,9 +108,6 @@ class Commands : public WholeGame {
         startAfresh();
         fs::remove_all(dataHome_);
     }
-
-    fs::path dataHome_;
-    std::optional<std::string> savedDataHome_;
 };
 
 TEST_F(Commands, TheMenuAndTheGoalPictureStandInTheLeftStrip) {

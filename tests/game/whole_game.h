@@ -4,18 +4,23 @@
 
 #include "app/startup.h"
 #include "game/board.h"
+#include "game/game_screen.h"
 #include "game/puzzle.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/support/title_folder.h"
+#include "ui/message_dialog.h"
+#include "ui/router.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <queue>
 #include <sstream>
 #include <string>
@@ -66,6 +71,15 @@ inline std::vector<int> solvingPresses(const Cells& start) {
     return presses;
 }
 
+inline GameScreen& screen() {
+    return *static_cast<GameScreen*>(rootWidget);
+}
+
+// The message standing over the screen, if one does.
+inline const MessageDialog* openMessage() {
+    return rootWidget ? dynamic_cast<const MessageDialog*>(rootWidget->firstChild()) : nullptr;
+}
+
 inline platform::Window* frame() {
     return platform::getParent(clientWindow());
 }
@@ -109,6 +123,8 @@ class BoardSolver {
     bool planned = false;
 };
 
+// The program on a title of the test's own, whose files (the wallpaper's) go to a data folder in
+// it, never to the user's.
 class WholeGame : public testing::Test {
   protected:
     // The 3 x 3 test title, with the given settings lines replaced.
@@ -117,7 +133,17 @@ class WholeGame : public testing::Test {
         const fs::path source = fs::path(PUZZLE_SOURCE_DIR) / "tests/titles/three_by_three";
         for (const auto& entry : fs::directory_iterator(source))
             fs::copy_file(entry.path(), title_.path() / entry.path().filename());
+        const char* previous = std::getenv("XDG_DATA_HOME");
+        savedDataHome_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+        dataHome_ = title_.path() / "data";
+        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
         startAfresh();
+    }
+    void TearDown() override {
+        if (savedDataHome_)
+            ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
     }
     // Where a new process would start, for one more run in the same test.
     static void startAfresh() {
@@ -141,4 +167,6 @@ class WholeGame : public testing::Test {
     }
 
     TitleFolder title_;
+    std::filesystem::path dataHome_;
+    std::optional<std::string> savedDataHome_;
 };

@@ -14,6 +14,7 @@ inline constexpr double kWindowCornerRadius = 9;
 Bytes frameSkinBmp();                 // BITMAP 101
 Bytes cornerArcImg(bool bottomRight); // 110 (bottom-right) and 111 (bottom-left)
 Bytes appIcon();                      // app.ico
+Bytes appIconPng(int size);           // the desktop's icon, size x size
 Bytes panelSpriteSheetImg();          // 106
 Bytes buttonPlateImg();               // 108
 Bytes captionAtlasImg(const std::string& boldFont, const std::string& regularFont); // 107

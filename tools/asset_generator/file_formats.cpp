@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace art {
 namespace {
@@ -144,6 +145,42 @@ Bytes encodeIco(const std::vector<Canvas>& images) {
     }
     for (const Bytes& image : encoded)
         out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+Bytes encodePng(const Canvas& canvas) {
+    const int w = canvas.width(), h = canvas.height();
+    // Before the jump point: libpng's errors jump back over everything made after it.
+    Bytes out, row(std::size_t(w) * 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("the PNG encoder failed");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, png_size_t length) {
+            auto& bytes = *static_cast<Bytes*>(png_get_io_ptr(writer));
+            bytes.insert(bytes.end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Colour& c = canvas.at(x, y);
+            const std::size_t at = std::size_t(x) * 4;
+            row[at] = toByte(c.r);
+            row[at + 1] = toByte(c.g);
+            row[at + 2] = toByte(c.b);
+            row[at + 3] = toByte(c.a * 255);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

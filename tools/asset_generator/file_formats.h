@@ -1,4 +1,4 @@
-// Encoders for the stored forms of the generated assets: BMP, IMG, ICO, WAV and JPEG.
+// Encoders for the stored forms of the generated assets: BMP, IMG, ICO, PNG, WAV and JPEG.
 #pragma once
 
 #include "tools/asset_generator/canvas.h"
@@ -25,6 +25,9 @@ Bytes encodeImgPremultiplied(const Canvas& canvas);
 // An icon file of 32-bit bitmap images (colour with straight alpha, plus the 1-bit mask that
 // readers without alpha support fall back on).
 Bytes encodeIco(const std::vector<Canvas>& images);
+// An 8-bit RGBA PNG with straight alpha; libpng writes no time chunk unless asked, so equal
+// input gives equal bytes.
+Bytes encodePng(const Canvas& canvas);
 // A mono 16-bit PCM WAV.
 Bytes encodeWav(const std::vector<std::int16_t>& samples, int sampleRate);
 // A greyscale baseline JPEG; libjpeg writes no clock-dependent field, so equal input gives

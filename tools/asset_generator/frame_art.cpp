@@ -117,10 +117,12 @@ Canvas iconPicture(int size) {
     Canvas icon(size, size);
     const Shape body = roundedRect(s, s, 31 * s, 31 * s, 6 * s);
     icon.paint(body, verticalGradient({{2 * s, {92, 132, 196}}, {30 * s, {38, 62, 106}}}));
-    icon.paint(insideBand(body, 0, 1), palette::kOutline);
-    // Tiles of a sliding puzzle, the bottom-right cell left blank.
+    icon.paint(insideBand(body, 0, std::max(1.0, s)), palette::kOutline);
+    // Tiles of a sliding puzzle, the bottom-right cell left blank. From 32 pixels up the
+    // layout scales with the icon; at 16 two cells stay legible.
     const int cells = size >= 32 ? 3 : 2;
-    const double gap = 1.5, start = size >= 32 ? 6 : 3.5, end = size - start;
+    const double gap = size >= 32 ? 1.5 * s : 1.5, start = size >= 32 ? 6 * s : 3.5;
+    const double end = size - start;
     const double tile = (end - start - gap * (cells - 1)) / cells;
     for (int row = 0; row < cells; ++row)
         for (int column = 0; column < cells; ++column) {
@@ -150,6 +152,10 @@ Bytes cornerArcImg(bool bottomRight) {
 
 Bytes appIcon() {
     return encodeIco({iconPicture(16), iconPicture(32)});
+}
+
+Bytes appIconPng(int size) {
+    return encodePng(iconPicture(size));
 }
 
 } // namespace art

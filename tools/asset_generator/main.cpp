@@ -1,5 +1,7 @@
 // Writes every generated asset of the game under a root folder laid out like the source tree:
 //   asset_generator <root>   ->   <root>/resources/art/..., <root>/titles/sample/...
+// or only the desktop's icons of the game as PNGs:
+//   asset_generator --desktop-icons <folder>   ->   <folder>/16.png ... <folder>/256.png
 #include "tools/asset_generator/assets.h"
 
 #include <cstdio>
@@ -59,13 +61,25 @@ void generate(const std::filesystem::path& root) {
 
 } // namespace
 
+// The desktop's icons of the game, <folder>/<size>.png, made at build time: nothing of them is
+// committed.
+void generateDesktopIcons(const std::filesystem::path& folder) {
+    for (int size : {16, 32, 48, 64, 128, 256})
+        art::writeFile(folder / (std::to_string(size) + ".png"), art::appIconPng(size));
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <root folder>\n", argv[0]);
+    const bool icons = argc == 3 && std::string(argv[1]) == "--desktop-icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: %s <root folder>\n       %s --desktop-icons <folder>\n",
+                     argv[0], argv[0]);
         return 2;
     }
     try {
-        generate(argv[1]);
+        if (icons)
+            generateDesktopIcons(argv[2]);
+        else
+            generate(argv[1]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "asset_generator: %s\n", error.what());
         return 1;

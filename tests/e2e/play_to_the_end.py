@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Plays a scrambled board on the screen to the end, as a player would, with the real mouse.
+"""Plays a scrambled board on the screen to the end, as a player would, with the real mouse or,
+given "keys", with the arrow keys alone.
 
-Usage: play_to_the_end.py PICTURE BOARD_X BOARD_Y TILE_W TILE_H COLUMNS ROWS BLANK_COL BLANK_ROW
+Usage: play_to_the_end.py PICTURE BOARD_X BOARD_Y TILE_W TILE_H COLUMNS ROWS BLANK_COL BLANK_ROW [keys]
 
 PICTURE is the title's picture scaled to the board. The board is read from screenshots of the
 root window: each cell is matched against the picture's pieces, the blank is the cell that
@@ -99,7 +100,8 @@ def read_board(shot, picture, geometry):
 
 
 def solve(board, columns, rows, blank_home):
-    """Cells to press, each next to the blank, that bring every tile home (weighted A*)."""
+    """Cells to slide into the blank, one after another, that bring every tile home (weighted
+    A*)."""
     goal = tuple(None if i == blank_home else i for i in range(columns * rows))
 
     def distance(state):
@@ -133,10 +135,10 @@ def solve(board, columns, rows, blank_home):
     while came_from[state] is not None:
         state, pressed = came_from[state]
         moves.append(pressed)
-    return runs(moves[::-1], start.index(None), columns)
+    return moves[::-1]
 
 
-def runs(moves, blank, columns):
+def runs(moves, blank):
     """One press for each run of moves of the blank in one direction: the game slides every
     tile between the pressed one and the blank at once."""
     presses = []
@@ -149,6 +151,11 @@ def runs(moves, blank, columns):
         step = pressed - blank
         blank = pressed
     return presses
+
+
+def arrow_key(cell, blank, columns):
+    """The arrow that slides the tile in cell into the blank beside it."""
+    return {1: "Left", -1: "Right", columns: "Up", -columns: "Down"}[cell - blank]
 
 
 def wait_until_still(screen, box, timeout=20):
@@ -189,10 +196,15 @@ def wait_until_changed(screen, box, before, timeout=20):
 def main():
     picture = Image.open(sys.argv[1]).convert("RGB")
     bx, by, tw, th, columns, rows, blank_col, blank_row = map(int, sys.argv[2:10])
+    with_keys = sys.argv[10:] == ["keys"]
     blank_home = blank_row * columns + blank_col
     geometry = (tw, th, columns, rows, blank_home)
     box = (bx, by, bx + tw * columns, by + th * rows)
     screen = Screen()
+    if with_keys:
+        # With no window manager the keyboard goes to the window under the pointer.
+        subprocess.run(["xdotool", "mousemove", str(bx + tw * columns // 2),
+                        str(by + th * rows // 2)], check=True)
     presses = 0
     started = time.monotonic()
     # The board is read afresh before every press, so a press the game dropped (it ignores
@@ -200,13 +212,18 @@ def main():
     # reading: the closing message may by then stand over the board.
     while True:
         shot, board = read_still_board(screen, box, picture, geometry)
-        plan = solve(board, columns, rows, blank_home)
+        moves = solve(board, columns, rows, blank_home)
+        plan = moves if with_keys else runs(moves, board.index(None))
         if not plan:
             break
         pressed = plan[0]
-        x = bx + pressed % columns * tw + tw // 2
-        y = by + pressed // columns * th + th // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        if with_keys:
+            key = arrow_key(pressed, board.index(None), columns)
+            subprocess.run(["xdotool", "key", key], check=True)
+        else:
+            x = bx + pressed % columns * tw + tw // 2
+            y = by + pressed // columns * th + th // 2
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
         presses += 1
         wait_until_changed(screen, box, shot)
         if len(plan) == 1:

@@ -677,6 +677,46 @@ sample-solved | long-message | print-metric | print-inches)
             fail "the root window does not show the wallpaper (RMSE $on_root); see $work/root.png"
     fi
     ;;
+photo-keyboard)
+    # A photo named on the command line, solved with the arrow keys alone; Return closes the
+    # closing message and Ctrl+Q ends the game.
+    keep_on_failure=1
+    export XDG_CACHE_HOME=$work/cache
+    mkdir -p "$work/pictures"
+    # Twice the photo's size, so that the board, and not the least client, sets the window.
+    convert "$titles/minimal/chelsea.png" -resize 902x600 "$work/pictures/chelsea.png"
+    (cd "$work" && exec "$game" pictures/chelsea.png 2>"$work/stderr") &
+    game_pid=$!
+    id=$(wait_for_window "chelsea")
+    wait_until_playing "$id"
+    measure_sample_board # a 3:2 photo gets 4 x 3 tiles too
+    read -r cx cy cw ch < <(client_rectangle "$id")
+    convert "$work/pictures/chelsea.png" -resize "${bw}x${bh}!" "$work/picture.png"
+    wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
+    import -window root "$work/scrambled-photo.png"
+    presses=$("$(dirname "$0")/play_to_the_end.py" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3 3 2 keys) ||
+        fail "could not play the photo to the end with the keys"
+    # Solved: Print is unlocked (a white caption at client (82, 96)) under the time message.
+    for _ in $(seq 100); do
+        import -window root "$work/solved.png"
+        (($(count_pixels "$work/solved.png" 36 24 $((cx + 82)) $((cy + 96)) 'r > 235 && g > 235 && b > 235') > 5)) && break
+        sleep 0.1
+    done
+    (($(count_pixels "$work/solved.png" 36 24 $((cx + 82)) $((cy + 96)) 'r > 235 && g > 235 && b > 235') > 5)) ||
+        fail "not solved after $presses keys; see $work/solved.png"
+    xdotool key Return
+    # The message gone, the whole photo shows on the board.
+    for _ in $(seq 50); do
+        import -window root "$work/closed.png"
+        at_home=$(cells_at_home "$work/closed.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+        ((at_home >= 11)) && break
+        sleep 0.1
+    done
+    ((at_home >= 11)) || fail "Return left the message standing ($at_home cells show); see $work/closed.png"
+    xdotool key ctrl+q
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "Ctrl+Q ended the game with exit code $exit_code: $(cat "$work/stderr")"
+    ;;
 play-picture)
     # A photo named on the command line plays at once, as a title made in the cache folder.
     keep_on_failure=1

@@ -153,6 +153,26 @@ measure_sample_board() {
     th=$((bh / 3))
 }
 
+# The board stands whole for a second before the scramble, from its first frame on: the
+# screenshots are taken in a burst and judged afterwards, which a busy machine cannot delay.
+# Every tile at home, the twelfth cell the blank. Measures the 4 x 3 board (measure_sample_board)
+# and leaves the picture at the board's size in $work/picture.png.
+expect_whole_board_at_start() { # picture file
+    local shots=0 started shot at_home=0
+    started=$(date +%s%N)
+    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
+        shots=$((shots + 1))
+        import -window root "$work/start-$shots.png"
+    done
+    measure_sample_board
+    convert "$1" -resize "${bw}x${bh}!" "$work/picture.png"
+    for ((shot = 1; shot <= shots; shot++)); do
+        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
+        ((at_home == 11)) && break
+    done
+    ((at_home == 11)) || fail "no screenshot shows 11 cells of the picture at home at first; see $work/start-*.png"
+}
+
 # Prints "x y width height" of the client area on the screen for a frame window.
 client_rectangle() { # window id
     local X Y WIDTH HEIGHT
@@ -314,22 +334,7 @@ play-sample)
     # The bundled sample title, played: the picture, the scramble, one slide.
     keep_on_failure=1
     start_sample
-    # The board stands whole for a second before the scramble, from its first frame on: the
-    # screenshots are taken in a burst and judged afterwards, which a busy machine cannot delay.
-    shots=0
-    started=$(date +%s%N)
-    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
-        shots=$((shots + 1))
-        import -window root "$work/start-$shots.png"
-    done
-    measure_sample_board
-    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
-    # Every tile at home; the twelfth cell is the blank.
-    for ((shot = 1; shot <= shots; shot++)); do
-        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
-        ((at_home == 11)) && break
-    done
-    ((at_home == 11)) || fail "no screenshot shows 11 cells of the picture at home at first; see $work/start-*.png"
+    expect_whole_board_at_start "$work/title/coffee.jpg"
     wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
     read -r blank_col blank_row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
     # A horizontal neighbour always exists in four columns.
@@ -727,20 +732,7 @@ play-picture)
     game_pid=$!
     id=$(wait_for_window "coffee")
     wait_until_playing "$id"
-    # The board stands whole for a second before the scramble, 4 x 3 cells for a 3:2 picture.
-    shots=0
-    started=$(date +%s%N)
-    while ((shots < 40 && $(date +%s%N) - started < 2500000000)); do
-        shots=$((shots + 1))
-        import -window root "$work/start-$shots.png"
-    done
-    measure_sample_board
-    convert "$work/pictures/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
-    for ((shot = 1; shot <= shots; shot++)); do
-        at_home=$(cells_at_home "$work/start-$shot.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3)
-        ((at_home == 11)) && break
-    done
-    ((at_home == 11)) || fail "no screenshot shows 11 cells of the photo at home; see $work/start-*.png"
+    expect_whole_board_at_start "$work/pictures/coffee.jpg" # 4 x 3 cells for a 3:2 picture
     [[ "$(ls -A "$work/pictures")" == coffee.jpg ]] || fail "files beside the photo: $(ls -A "$work/pictures")"
     ls -d "$XDG_CACHE_HOME"/picture-puzzle/photo-* >/dev/null || fail "no title in the cache folder"
     kill -TERM "$game_pid"

@@ -15,7 +15,12 @@
 
 namespace platform {
 
+// A font finds and opens its face when it is first measured or drawn with, not when it is made:
+// fontconfig's set-up and the face's file then come after the first window, not before it.
 struct Font {
+    FontRequest request; // its face name held in faceName
+    std::string faceName;
+    bool opened = false;
     FT_Face face = nullptr; // nullptr when no face could be found or opened: draws nothing
     TextMetrics metrics;
     std::unordered_map<char32_t, core::Glyph> glyphs;
@@ -151,22 +156,30 @@ core::Glyph renderGlyph(FT_Face face, char32_t character) {
     return glyph;
 }
 
+// A font that finds no usable face still exists: it measures nothing and draws nothing.
+void openFont(Font& font) {
+    if (font.opened) return;
+    font.opened = true;
+    const std::optional<FaceFile> file = matchFace(font.request);
+    font.face = file ? openFace(*file) : nullptr;
+    if (!font.face) return;
+    const DesignCell cell = designCell(font.face);
+    const double em = emPixels(font.request.height, font.face, cell);
+    if (FT_Set_Char_Size(font.face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) {
+        FT_Done_Face(font.face);
+        font.face = nullptr;
+        return;
+    }
+    font.metrics = scaledMetrics(font.face, cell, em);
+}
+
 } // namespace
 
-// A font that finds no usable face still exists: it measures nothing and draws nothing.
 Font* createFont(const FontRequest& request) {
     auto font = new Font;
-    const std::optional<FaceFile> file = matchFace(request);
-    font->face = file ? openFace(*file) : nullptr;
-    if (!font->face) return font;
-    const DesignCell cell = designCell(font->face);
-    const double em = emPixels(request.height, font->face, cell);
-    if (FT_Set_Char_Size(font->face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) {
-        FT_Done_Face(font->face);
-        font->face = nullptr;
-        return font;
-    }
-    font->metrics = scaledMetrics(font->face, cell, em);
+    font->request = request;
+    font->faceName = request.face ? request.face : "";
+    font->request.face = font->faceName.c_str();
     return font;
 }
 
@@ -185,11 +198,13 @@ Font* defaultFont() {
     return font;
 }
 
-const TextMetrics& fontMetrics(const Font& font) {
+const TextMetrics& fontMetrics(Font& font) {
+    openFont(font);
     return font.metrics;
 }
 
 const Glyph& glyphOf(Font& font, char32_t character) {
+    openFont(font);
     auto [entry, added] = font.glyphs.try_emplace(character);
     if (added && font.face) entry->second = renderGlyph(font.face, character);
     return entry->second;

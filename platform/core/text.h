@@ -22,7 +22,7 @@ struct Glyph {
 // process; deleting it does nothing.
 Font* defaultFont();
 
-const TextMetrics& fontMetrics(const Font& font);
+const TextMetrics& fontMetrics(Font& font);
 
 // The glyph of a character, rendered on first use and kept until the font is deleted. A font
 // without a face gives empty glyphs that do not advance.

@@ -33,6 +33,9 @@ std::uint32_t now();
 // or queued, empty records. Windows still open stay as they are. Lets several whole runs of the
 // program share one test process.
 void reset();
+// Empties the records of what the program asked (sleeps, waits, message boxes, sounds, desktop
+// calls, print jobs), so that a long run's records do not grow with it.
+void forgetRecords();
 // Sets the clock and the calendar before the program starts.
 void setClock(std::uint32_t ms, std::int64_t calendarSeconds = 1700000000);
 void setDisplay(Size screen, Rect workArea);

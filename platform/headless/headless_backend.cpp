@@ -162,6 +162,16 @@ void reset() {
     s = std::move(fresh);
 }
 
+void forgetRecords() {
+    State& s = state();
+    s.sleeps.clear();
+    s.timedWaits.clear();
+    s.boxes.clear();
+    s.audio.clear();
+    s.desktop.clear();
+    s.printJobs.clear();
+}
+
 void setDisplay(Size screen, Rect workArea) {
     state().screen = screen;
     state().work = workArea;

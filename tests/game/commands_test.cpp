@@ -47,30 +47,6 @@ TEST(CompletionText, TheTimeTheClosingTextBothOrNeither) {
             << c.showTime << " " << c.seconds << " " << (c.closing ? c.closing : "null");
 }
 
-void pressAt(platform::Point client) {
-    const platform::Point at = onFrame(client.x, client.y);
-    headless::movePointer(frame(), at);
-    headless::pressButton(frame(), at);
-    headless::releaseButton(frame(), at);
-}
-
-// A point on a menu button, in the client.
-platform::Point onButton(int id) {
-    const Widget& button = *screen().menuPanel().findChild(id);
-    const WidgetPoint at = button.absolutePosition();
-    return {at.x + 5, at.y + 5};
-}
-
-bool enabled(int id) {
-    return screen().menuPanel().findChild(id)->isEnabled();
-}
-
-// OK of the message standing, pressed.
-void pressOk() {
-    const WidgetPoint at = openMessage()->okButton().absolutePosition();
-    pressAt({at.x + 10, at.y + 10});
-}
-
 int callsOf(headless::AudioCall::Kind kind, const std::string& path = {}) {
     int count = 0;
     for (const headless::AudioCall& call : headless::audioCalls())
@@ -432,19 +408,6 @@ TEST_F(Commands, HelpOpensThePageThatShipsWithTheGame) {
 } // namespace
 
 // ---- printing ----------------------------------------------------------------------------------
-
-// The dialog holding the keyboard that has the given control: the page set-up or the cancel
-// box while they stand.
-platform::Window* focusedDialogWith(int controlId) {
-    for (platform::Window* window = platform::getFocus(); window;
-         window = platform::getParent(window))
-        if (platform::getDialogItem(window, controlId)) return window;
-    return nullptr;
-}
-
-platform::Window* pageSetup() {
-    return focusedDialogWith(platform::kPageSetupSample);
-}
 
 platform::Window* cancelBox() {
     return pageSetup() ? nullptr : focusedDialogWith(platform::kIdCancel);

@@ -8,7 +8,9 @@
 #include "game/puzzle.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/print.h"
 #include "tests/support/title_folder.h"
+#include "ui/label_button.h"
 #include "ui/message_dialog.h"
 #include "ui/router.h"
 
@@ -89,6 +91,44 @@ inline platform::Point onFrame(int x, int y) {
     const platform::Rect client = platform::getWindowRect(clientWindow());
     const platform::Rect outer = platform::getWindowRect(frame());
     return {x + client.left - outer.left, y + client.top - outer.top};
+}
+
+// A press and release at a client point, the pointer moved there first.
+inline void pressAt(platform::Point client) {
+    const platform::Point at = onFrame(client.x, client.y);
+    platform::headless::movePointer(frame(), at);
+    platform::headless::pressButton(frame(), at);
+    platform::headless::releaseButton(frame(), at);
+}
+
+// A point on a menu button, in the client.
+inline platform::Point onButton(int id) {
+    const Widget& button = *screen().menuPanel().findChild(id);
+    const WidgetPoint at = button.absolutePosition();
+    return {at.x + 5, at.y + 5};
+}
+
+inline bool enabled(int id) {
+    return screen().menuPanel().findChild(id)->isEnabled();
+}
+
+// OK of the message standing, pressed.
+inline void pressOk() {
+    const WidgetPoint at = openMessage()->okButton().absolutePosition();
+    pressAt({at.x + 10, at.y + 10});
+}
+
+// The dialog holding the keyboard that has the given control: the page set-up or the cancel
+// box while they stand.
+inline platform::Window* focusedDialogWith(int controlId) {
+    for (platform::Window* window = platform::getFocus(); window;
+         window = platform::getParent(window))
+        if (platform::getDialogItem(window, controlId)) return window;
+    return nullptr;
+}
+
+inline platform::Window* pageSetup() {
+    return focusedDialogWith(platform::kPageSetupSample);
 }
 
 // Plays the board to the end, as a player would: once play has begun, presses the tiles that

@@ -23,6 +23,22 @@ const char* settingsPath() {
     return path;
 }
 
+// The value as the file writes it: a number past the integer range reads clamped, and the
+// player looks for what the file says. A long one is cut, or the range would be pushed out.
+std::string writtenValue(const char* key) {
+    constexpr std::size_t kShown = 40;
+    char value[kShown + 2];
+    readSettingString(key, value, sizeof value);
+    const std::string text = value;
+    return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+}
+
+std::string missingKeyProblem(const char* key) {
+    const std::string fileProblem = settingsFileProblem();
+    if (!fileProblem.empty()) return fileProblem;
+    return std::string("gsetup_read_int: key ") + key + " not found";
+}
+
 } // namespace
 
 void readSettingString(const char* key, char* buffer, int size) {
@@ -42,16 +58,18 @@ int readSettingIntInRange(const char* key, int low, int high) {
 
 std::string integerSettingProblem(const char* key, int low, int high, int& value) {
     value = platform::readProfileInt(kSection, key, kMissingSentinel, settingsPath());
+    if (value == kMissingSentinel) return missingKeyProblem(key);
+    if (value >= low && value <= high) return {};
     char problem[256];
-    if (value == kMissingSentinel)
-        std::snprintf(problem, sizeof problem, "gsetup_read_int: key %s not found", key);
-    else if (value < low || value > high)
-        std::snprintf(problem, sizeof problem,
-                      "gsetup.ini: key %s is %d, but it must be between %d and %d.", key, value,
-                      low, high);
-    else
-        return {};
+    std::snprintf(problem, sizeof problem,
+                  "gsetup.ini: key %s is %s, but it must be between %d and %d.", key,
+                  writtenValue(key).c_str(), low, high);
     return problem;
+}
+
+std::string settingsFileProblem() {
+    const std::string reason = platform::profileFileProblem(settingsPath());
+    return reason.empty() ? reason : std::string(kFileName) + " cannot be read: " + reason + ".";
 }
 
 void titleFilePath(const char* name, char* path) {

@@ -46,7 +46,8 @@ bool isWholeNumber(const std::string& text) {
 class TitleCheck {
   public:
     std::vector<std::string> run() {
-        if (!fs::is_regular_file("gsetup.ini", ignored_)) {
+        if (const std::string problem = settingsFileProblem(); !problem.empty()) return {problem};
+        if (!fs::exists("gsetup.ini", ignored_)) {
             char folder[kMaxPath] = ".";
             platform::currentDirectory(folder, sizeof folder);
             return {format("gsetup.ini: not found in %s", folder)};

@@ -44,6 +44,10 @@ Failure tooLarge(const char* path) {
                 static_cast<long long>(kMaxFileBytes));
 }
 
+Failure notRegular(const char* path) {
+    return fail("cannot open file '%s': it is not a regular file", path);
+}
+
 // A new file takes the usual permissions; a replaced one keeps its own.
 mode_t modeFor(const char* path) {
     struct stat existing;
@@ -67,15 +71,24 @@ bool finish(std::FILE* out, bool written, int& error) {
 } // namespace
 
 bool readWholeFile(const char* path, FileBytes& file) {
-    const Descriptor input{::open(path, O_RDONLY | O_CLOEXEC)};
-    if (input.fd < 0) return fail("cannot open file '%s': %s", path, std::strerror(errno));
+    // Only a regular file (or a link to one) is opened: a FIFO's open would wait for a writer
+    // for ever. A non-blocking open cannot wait either, should the file be swapped meanwhile.
     struct stat info;
+    if (::stat(path, &info) != 0)
+        return fail("cannot open file '%s': %s", path, std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail("cannot read file '%s': %s", path, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) return notRegular(path);
+    const Descriptor input{::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (input.fd < 0) return fail("cannot open file '%s': %s", path, std::strerror(errno));
     if (::fstat(input.fd, &info) != 0)
         return fail("cannot read file '%s': %s", path, std::strerror(errno));
-    if (S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes) return tooLarge(path);
+    if (!S_ISREG(info.st_mode)) return notRegular(path);
+    if (::fcntl(input.fd, F_SETFL, ::fcntl(input.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail("cannot read file '%s': %s", path, std::strerror(errno));
+    if (info.st_size > kMaxFileBytes) return tooLarge(path);
     // One more byte than the size lets a file that grows meanwhile be noticed.
-    std::size_t capacity = S_ISREG(info.st_mode) ? std::size_t(info.st_size) + 1 : 1 << 16;
-    capacity = std::min(capacity, std::size_t(kMaxFileBytes) + 1);
+    std::size_t capacity = std::size_t(info.st_size) + 1;
     file.size = 0;
     if (!allocate(file, capacity)) return fail("out of memory for file '%s'", path);
     for (;;) {

@@ -13,7 +13,8 @@
 #include "sound/music.h"
 #include "ui/message_dialog.h"
 
-#include <filesystem>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -86,17 +87,13 @@ Image* makeScreenBackground(const Image& texture, int height) {
 }
 
 std::unique_ptr<char[]> readTextFile(const char* path) {
-    // A folder opens as a stream too, with a nonsense size.
-    std::error_code error;
-    if (path[0] == '\0' || !std::filesystem::is_regular_file(path, error)) return nullptr;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return nullptr;
-    auto text = std::make_unique<char[]>(std::size_t(size) + 1);
-    in.seekg(0);
-    if (!in.read(text.get(), size)) return nullptr;
-    text[std::size_t(size)] = '\0';
+    if (path[0] == '\0') return nullptr;
+    std::string ignored; // a closing text that cannot be read is no text
+    const auto bytes = platform::readWholeFile(path, SIZE_MAX, ignored);
+    if (!bytes || bytes->empty()) return nullptr;
+    auto text = std::make_unique<char[]>(bytes->size() + 1);
+    std::memcpy(text.get(), bytes->data(), bytes->size());
+    text[bytes->size()] = '\0';
     return text;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,6 +34,22 @@ int readProfileString(const char* section, const char* key, const char* defaultV
 // that does not start with a number reads as 0, one out of the int32 range is clamped. A
 // missing file, section or key gives defaultValue.
 int readProfileInt(const char* section, const char* key, int defaultValue, const char* path);
+// Why the INI file at path cannot be read: "" when it can, or when there is none (a missing
+// file reads as empty). Otherwise the reason, as for readWholeFile.
+std::string profileFileProblem(const char* path);
+
+// ---- reading files ------------------------------------------------------------------------
+
+// Opens a regular file (or a link to one) for binary reading. Anything else is refused before
+// it is opened: a FIFO's open would wait for a writer for ever, and a folder opens but cannot be
+// read. Null on failure, with the reason: the system's error text, "it is a folder" or "it is
+// not a regular file".
+std::FILE* openFileForReading(const char* path, std::string& reason);
+// The whole of such a file when it holds at most maxBytes; nullopt with the reason otherwise
+// ("it is larger than N bytes" for a big one). Readers of small files refuse big ones outright
+// rather than spend memory on a file that cannot be what they expect.
+std::optional<std::string> readWholeFile(const char* path, std::size_t maxBytes,
+                                         std::string& reason);
 
 // ---- shared libraries ---------------------------------------------------------------------
 

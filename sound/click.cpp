@@ -5,12 +5,14 @@
 #include "platform/system.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A click lasts a fraction of a second; a file far larger is not one and stays unread.
+constexpr std::size_t kMaxClickFileBytes = 16 << 20;
 
 std::optional<std::vector<std::uint8_t>> clickSound;
 
@@ -18,9 +20,9 @@ std::optional<std::vector<std::uint8_t>> clickSound;
 
 void loadClickSound() {
     clickSound.reset();
-    std::ifstream file("BLEEP3.wav", std::ios::binary);
-    if (!file) return;
-    clickSound.emplace(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string ignored; // without a readable file the click is silent
+    const auto file = platform::readWholeFile("BLEEP3.wav", kMaxClickFileBytes, ignored);
+    if (file) clickSound.emplace(file->begin(), file->end());
 }
 
 void playClickSound() {

@@ -4,11 +4,11 @@
 
 #include "platform/core/audio_internal.h"
 #include "platform/core/backend.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -42,9 +42,10 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
 // The synthesiser accepts any file named .mid without complaint and then plays nothing, so a
 // MIDI file's header is checked here. Returns false with the reason.
 bool checkMusicFile(const char* path, std::string& error) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::string reason;
+    std::FILE* file = openFileForReading(path, reason);
     if (!file) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        error = std::string("cannot open ") + path + ": " + reason;
         return false;
     }
     char header[4] = {};

@@ -10,7 +10,7 @@
 #include "platform/core/icon.h"
 
 #include "platform/core/dc.h"
-#include "platform/core/profile.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <array>
@@ -270,7 +270,8 @@ Icon* decodeIcon(std::span<const std::uint8_t> file, int width, int height) {
 } // namespace core
 
 Icon* loadIconFile(const char* path, int width, int height) {
-    const auto file = core::readSmallFile(path, kMaxIconFileBytes);
+    std::string ignored; // a missing or bad icon leaves the window without one
+    const auto file = readWholeFile(path, kMaxIconFileBytes, ignored);
     if (!file) return nullptr;
     const auto bytes = reinterpret_cast<const std::uint8_t*>(file->data());
     return core::decodeIcon({bytes, file->size()}, width, height);

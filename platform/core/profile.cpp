@@ -1,4 +1,6 @@
-// The INI reader: settings files are read afresh at every call, so an edited file takes
+// The INI reader, and the reading of whole files that every reader of title files shares.
+//
+// Settings files are read afresh at every call, so an edited file takes
 // effect at once and nothing is cached.
 //
 // The file format as read here:
@@ -15,10 +17,16 @@
 #include "platform/system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace core {
@@ -90,6 +98,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Why a file of this kind is not read, "" for a regular file.
+std::string notRegularBecause(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return {};
+    return S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+}
+
+// The file's text for the INI reader: empty when it cannot be read.
+std::string profileText(const char* path) {
+    std::string ignored;
+    return path ? readWholeFile(path, kMaxProfileFileBytes, ignored).value_or(std::string())
+                : std::string();
+}
+
 // Copies value into buffer, cut to size - 1 characters and terminated; nothing when size is 0.
 int copyCut(std::string_view value, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
@@ -100,20 +121,6 @@ int copyCut(std::string_view value, char* buffer, int size) {
 }
 
 } // namespace
-
-std::optional<std::string> readSmallFile(const char* path, std::size_t maxBytes) {
-    if (!path) return std::nullopt;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) return std::nullopt;
-    std::string content;
-    char chunk[4096];
-    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
-        if (got > maxBytes - content.size()) return std::nullopt;
-        content.append(chunk, got);
-    }
-    if (std::ferror(file.get())) return std::nullopt; // a folder, or a failing disk
-    return content;
-}
 
 std::optional<std::string_view> findProfileValue(std::string_view text, std::string_view section,
                                                  std::string_view key) {
@@ -168,15 +175,66 @@ int profileIntFromText(std::string_view text, const char* section, const char* k
 
 int readProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
                       int size, const char* path) {
-    const auto text = core::readSmallFile(path, core::kMaxProfileFileBytes);
-    return core::profileStringFromText(text ? std::string_view(*text) : std::string_view(), section,
-                                       key, defaultValue, buffer, size);
+    return core::profileStringFromText(core::profileText(path), section, key, defaultValue, buffer,
+                                       size);
 }
 
 int readProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
-    const auto text = core::readSmallFile(path, core::kMaxProfileFileBytes);
-    return core::profileIntFromText(text ? std::string_view(*text) : std::string_view(), section,
-                                    key, defaultValue);
+    return core::profileIntFromText(core::profileText(path), section, key, defaultValue);
+}
+
+std::string profileFileProblem(const char* path) {
+    struct stat info {};
+    if (!path || (::stat(path, &info) != 0 && errno == ENOENT)) return {};
+    std::string reason;
+    readWholeFile(path, core::kMaxProfileFileBytes, reason);
+    return reason;
+}
+
+std::FILE* openFileForReading(const char* path, std::string& reason) {
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    reason = core::notRegularBecause(info);
+    if (!reason.empty()) return nullptr;
+    // The file may have been swapped for a FIFO since: a non-blocking open cannot wait for a
+    // writer, and the descriptor is checked again before anything is read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    reason = ::fstat(fd, &info) == 0 ? core::notRegularBecause(info) : std::strerror(errno);
+    std::FILE* file = nullptr;
+    if (reason.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(fd, "rb");
+    if (!file) {
+        if (reason.empty()) reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+std::optional<std::string> readWholeFile(const char* path, std::size_t maxBytes,
+                                         std::string& reason) {
+    const std::unique_ptr<std::FILE, core::FileCloser> file(openFileForReading(path, reason));
+    if (!file) return std::nullopt;
+    std::string content;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
+        if (got > maxBytes - content.size()) {
+            reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+            return std::nullopt;
+        }
+        content.append(chunk, got);
+    }
+    if (std::ferror(file.get())) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    return content;
 }
 
 } // namespace platform

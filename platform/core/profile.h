@@ -1,6 +1,5 @@
 // The INI reader behind readProfileString and readProfileInt, working on text in memory so
-// that tests and the fuzzer can drive it without files; also the small-file reading that the
-// layer's file readers share.
+// that tests and the fuzzer can drive it without files.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +9,8 @@
 
 namespace platform::core {
 
-// The whole file, or nullopt when it is missing, unreadable or larger than maxBytes. Readers
-// of small files refuse big ones outright rather than spend memory on a file that cannot be
-// what they expect (or on a device that never ends).
-std::optional<std::string> readSmallFile(const char* path, std::size_t maxBytes);
-
-// A settings file is a few hundred bytes; one larger than this is treated as missing.
+// A settings file is a few hundred bytes; one larger than this is not read (the game says so
+// rather than take it for a missing file).
 constexpr std::size_t kMaxProfileFileBytes = 1 << 20;
 
 // The value of key in the first [section] of text whose name matches without regard to case,

@@ -32,6 +32,43 @@ bool makeFolders(const std::string& path) {
     }
 }
 
+// A box is as wide as its longest line: past about 170 characters it is wider than a 1280-pixel
+// screen, and the end of the message, where the reason is, cannot be seen.
+constexpr std::size_t kBoxLineBytes = 80;
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// How much of text the next line of a box takes: up to its own line end when that fits,
+// else through the last space that fits (the space stays at the line's end, unseen), else -
+// inside a long path - through the last '/' that fits, else as much as fits without cutting
+// a UTF-8 character.
+std::size_t nextLineLength(std::string_view text) {
+    const std::size_t newline = text.find('\n');
+    if (newline <= kBoxLineBytes) return newline + 1;
+    if (text.size() <= kBoxLineBytes) return text.size();
+    const std::string_view room = text.substr(0, kBoxLineBytes);
+    for (const char breakAfter : {' ', '/'})
+        if (const std::size_t at = room.rfind(breakAfter); at != std::string_view::npos)
+            return at + 1;
+    std::size_t length = kBoxLineBytes;
+    while (length > 1 && isContinuationByte(text[length]))
+        --length;
+    return length;
+}
+
+std::string wrapForBox(std::string_view text) {
+    std::string wrapped;
+    while (!text.empty()) {
+        const std::size_t length = nextLineLength(text);
+        wrapped.append(text.substr(0, length));
+        text.remove_prefix(length);
+        if (!text.empty() && wrapped.back() != '\n') wrapped += '\n';
+    }
+    return wrapped;
+}
+
 } // namespace
 
 bool initialise() {
@@ -142,9 +179,10 @@ Size screenSize() {
 int messageBox(Window*, const char* text, const char* caption, std::uint32_t flags) {
     // The owner is not used: a box placed by a window manager-less display next to its
     // owner lands in the wrong place, and the game's boxes all end or pause the game anyway.
+    // Standard error gets the message on one line, the box wrapped to fit the screen.
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
     std::fflush(stderr);
-    backend::messageBox(text ? text : "", caption ? caption : "Error", flags);
+    backend::messageBox(wrapForBox(text ? text : "").c_str(), caption ? caption : "Error", flags);
     return 1;
 }
 

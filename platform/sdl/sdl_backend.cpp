@@ -10,11 +10,15 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::backend {
@@ -241,6 +245,48 @@ SDL_Surface* iconSurface(const IconPixels& icon) {
     return surface;
 }
 
+// SDL shows a message box from a child process and waits for it in a loop of its own, which
+// never sees the quit event SDL makes of SIGTERM or SIGINT: while a box stands, either ends the
+// game here, with the status closing it gives elsewhere, and the box's process goes with it.
+volatile sig_atomic_t boxShownBy = 0; // the game's process id while a box stands
+
+void endWhileABoxStands(int) {
+    ::_exit(0);
+}
+
+// Runs in every child forked: one forked for a box ends when the game does, even if the game
+// ended before it got here.
+void boxProcessEndsWithTheGame() {
+    if (boxShownBy == 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != boxShownBy) ::_exit(0);
+}
+
+class TerminationEndsTheGame {
+  public:
+    TerminationEndsTheGame() {
+        [[maybe_unused]] static const bool registered =
+            ::pthread_atfork(nullptr, nullptr, boxProcessEndsWithTheGame) == 0;
+        struct sigaction action {};
+        action.sa_handler = endWhileABoxStands;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, &previousTerminate_);
+        ::sigaction(SIGINT, &action, &previousInterrupt_);
+        boxShownBy = ::getpid();
+    }
+    ~TerminationEndsTheGame() {
+        boxShownBy = 0;
+        ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+        ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    }
+    TerminationEndsTheGame(const TerminationEndsTheGame&) = delete;
+    TerminationEndsTheGame& operator=(const TerminationEndsTheGame&) = delete;
+
+  private:
+    struct sigaction previousTerminate_ {};
+    struct sigaction previousInterrupt_ {};
+};
+
 } // namespace
 
 bool open() {
@@ -442,6 +488,7 @@ void messageBox(const char* text, const char* caption, std::uint32_t flags) {
         kind = SDL_MESSAGEBOX_ERROR;
     else if ((flags & 0xF0) == 0x30)
         kind = SDL_MESSAGEBOX_WARNING;
+    const TerminationEndsTheGame whileTheBoxStands;
     SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
 }
 

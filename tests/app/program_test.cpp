@@ -11,7 +11,9 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -146,6 +148,42 @@ TEST_F(Program, TheCheckListsEveryProblemOfABadTitle) {
         EXPECT_EQ(outcome.out, expected);
         EXPECT_EQ(outcome.err, "");
     }
+}
+
+// Files that are not regular files are named, never waited on: a FIFO would block the check's
+// open until a writer came (the alarm ends the test then).
+TEST_F(Program, TheCheckNamesTitleFilesThatAreNoRegularFiles) {
+    const fs::path title = scratch_.path() / "title";
+    fs::create_directories(title / "music.mid");
+    std::ofstream(title / "gsetup.ini")
+        << "[MAIN]\nimage=pic.jpg\nimage_w=150\nimage_h=150\nscr_cx=3\nscr_cy=3\n"
+           "scr_blank_x=2\nscr_blank_y=2\nshowtimecompletion=0\nbckgmusic=music.mid\n"
+           "finalmusic=final.mid\n";
+    ASSERT_EQ(::mkfifo((title / "pic.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((title / "final.mid").c_str(), 0600), 0);
+    ::alarm(60);
+    const Outcome outcome = run({"--check", title.string()});
+    EXPECT_EQ(outcome.out, "The picture \"pic.jpg\" could not be loaded: cannot open file "
+                           "'pic.jpg': it is not a regular file\n"
+                           "The music \"music.mid\" cannot be played: cannot open " +
+                               (title / "music.mid").string() +
+                               ": it is a folder\n"
+                               "The music \"final.mid\" cannot be played: cannot open " +
+                               (title / "final.mid").string() + ": it is not a regular file\n");
+    EXPECT_EQ(outcome.status, 1);
+
+    // A settings file that cannot be read is said alone, as the game says it.
+    fs::remove_all(title);
+    fs::create_directories(title / "gsetup.ini");
+    const Outcome folder = run({"--check", title.string()});
+    EXPECT_EQ(folder.out, "gsetup.ini cannot be read: it is a folder.\n");
+    fs::remove_all(title);
+    fs::create_directories(title);
+    std::ofstream(title / "gsetup.ini") << "[MAIN]\nimage_w=5\n;" << std::string(1 << 20, 'x');
+    const Outcome large = run({"--check", title.string()});
+    EXPECT_EQ(large.out, "gsetup.ini cannot be read: it is larger than 1048576 bytes.\n");
+    EXPECT_EQ(large.status, 1);
+    ::alarm(0);
 }
 
 TEST_F(Program, TheCheckPassesSoundTitlesAndNamesAFolderWithoutSettings) {

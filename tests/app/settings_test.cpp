@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,51 @@ TEST(SettingsDeathTest, AValueOutOfItsRangeEndsTheProgramNamingKeyAndRange) {
     title.writeSettings("scr_cx=0\n");
     EXPECT_EXIT(readSettingIntInRange("scr_cx", 1, 100), testing::ExitedWithCode(1),
                 "key scr_cx is 0, but it must be between 1 and 100");
+}
+
+// The player looks in the file for what the message quotes, not for the clamped number.
+TEST(Settings, AValueOutOfRangeIsQuotedAsTheFileWritesIt) {
+    TitleFolder title;
+    const std::string longValue(50, '9');
+    title.writeSettings("image_w=99999999999999999999\nimage_h= -0042 \nscr_cx=" + longValue +
+                        "\n");
+    int value = 0;
+    EXPECT_EQ(integerSettingProblem("image_w", 1, 1000000, value),
+              "gsetup.ini: key image_w is 99999999999999999999, but it must be between 1 and "
+              "1000000.");
+    EXPECT_EQ(integerSettingProblem("image_h", 1, 1000000, value),
+              "gsetup.ini: key image_h is -0042, but it must be between 1 and 1000000.");
+    EXPECT_EQ(integerSettingProblem("scr_cx", 1, 8, value),
+              "gsetup.ini: key scr_cx is " + longValue.substr(0, 40) +
+                  "..., but it must be between 1 and 8.");
+}
+
+// A settings file that is there but cannot be read is named with the reason, never taken for
+// a file without the key; a FIFO would block the read for ever without the alarm.
+TEST(Settings, ASettingsFileThatCannotBeReadIsNamedWithTheReason) {
+    TitleFolder title;
+    int value = 0;
+    title.writeSettings("image_w=5\n;" + std::string(1 << 20, 'x'));
+    EXPECT_EQ(integerSettingProblem("image_w", 1, 10, value),
+              "gsetup.ini cannot be read: it is larger than 1048576 bytes.");
+    std::filesystem::remove(title.path() / "gsetup.ini");
+    std::filesystem::create_directory(title.path() / "gsetup.ini");
+    EXPECT_EQ(integerSettingProblem("image_w", 1, 10, value),
+              "gsetup.ini cannot be read: it is a folder.");
+    std::filesystem::remove(title.path() / "gsetup.ini");
+    ASSERT_EQ(::mkfifo("gsetup.ini", 0600), 0);
+    ::alarm(30);
+    EXPECT_EQ(integerSettingProblem("image_w", 1, 10, value),
+              "gsetup.ini cannot be read: it is not a regular file.");
+    EXPECT_EQ(readString("name", 1024), "");
+    ::alarm(0);
+}
+
+TEST(SettingsDeathTest, AnUnreadableSettingsFileEndsTheProgramSayingWhy) {
+    TitleFolder title;
+    title.writeSettings("image_w=5\n;" + std::string(1 << 20, 'x'));
+    EXPECT_EXIT(readSettingInt("image_w"), testing::ExitedWithCode(1),
+                "gsetup.ini cannot be read: it is larger than 1048576 bytes.");
 }
 
 struct JoinCase {

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace headless = platform::headless;
@@ -278,6 +280,20 @@ TEST(ProgramRunDeathTest, WithoutSettingsTheProgramEndsWithTheMissingKeyMessage)
     TitleFolder title;
     EXPECT_EXIT(WinMain(nullptr, nullptr, "", platform::kShowNormal), testing::ExitedWithCode(1),
                 "gsetup_read_int: key image_w not found");
+}
+
+// A FIFO blocks a reader's open until a writer comes: the icon and the picture are refused
+// instead, and the picture's message says why (the alarm ends a run that waits).
+TEST(ProgramRunDeathTest, TitleFilesThatAreFifosAreRefusedWithoutWaiting) {
+    TitleFolder title;
+    title.writeSettings(settingsFor(150, 150) +
+                        "image=pic.jpg\nscr_cx=3\nscr_cy=2\nscr_blank_x=2\nscr_blank_y=1\n");
+    ASSERT_EQ(::mkfifo("pic.jpg", 0600), 0);
+    ASSERT_EQ(::mkfifo("app.ico", 0600), 0);
+    EXPECT_EXIT((::alarm(30), WinMain(nullptr, nullptr, "", platform::kShowNormal)),
+                testing::ExitedWithCode(1),
+                "The picture \"pic.jpg\" could not be loaded: cannot open file 'pic.jpg': it is "
+                "not a regular file");
 }
 
 } // namespace

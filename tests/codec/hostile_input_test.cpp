@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -226,6 +227,13 @@ TEST(HostileInput, FileProblemsNameTheFileAndTheCause) {
               "cannot open file '" + missing + "': No such file or directory");
     EXPECT_EQ(reasonForFile(folder.path(), codec::Accept::AnyPicture),
               "cannot read file '" + folder.path() + "': Is a directory");
+    // A FIFO would block the open until a writer came: the alarm ends the test then.
+    const std::string fifo = folder.file("fifo.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(30);
+    EXPECT_EQ(reasonForFile(fifo, codec::Accept::AnyPicture),
+              "cannot open file '" + fifo + "': it is not a regular file");
+    ::alarm(0);
     EXPECT_EQ(reasonForFile(fixturePath("png_rgb.png"), codec::Accept::JpegOnly),
               "'" + fixturePath("png_rgb.png") + "' is not a JPEG file");
     // A sparse file beyond the size limit is refused without being read.

@@ -444,6 +444,26 @@ missing-settings)
     [[ $exit_code == 1 ]] || fail "exit code is $exit_code, not 1"
     grep -q "gsetup_read_int: key image_w not found" "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
     ;;
+terminate-during-error-box)
+    # A termination request while a fatal message box stands ends the game as it does elsewhere,
+    # and the box with it (the toolkit shows it from a process of its own).
+    mkdir -p "$work/empty"
+    start_game "$work/empty" "$game"
+    wait_for_window "Error" >/dev/null
+    kill -TERM "$game_pid"
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game is still running 10 s after SIGTERM"
+    wait_for_exit
+    [[ $exit_code == 0 ]] || fail "a termination request ended the game with exit code $exit_code: $(cat "$work/stderr")"
+    for _ in $(seq 100); do
+        xwininfo -root -tree | grep -q '"Error":' || break
+        sleep 0.1
+    done
+    ! xwininfo -root -tree | grep -q '"Error":' || fail "the box outlived the game"
+    ;;
 missing-codec)
     # The executable alone, with no image library beside it or in the title folder.
     mkdir -p "$work/alone"

@@ -25,6 +25,8 @@
 #include <queue>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,6 +91,11 @@ TEST(ClosingText, IsTheWholeFileUntranslatedOrNothing) {
     EXPECT_EQ(readTextFile("missing.txt"), nullptr);
     EXPECT_EQ(readTextFile("empty.txt"), nullptr);
     EXPECT_EQ(readTextFile("."), nullptr); // a folder is no text
+    // Nor is a FIFO, which would block the open until a writer came (the alarm ends the test).
+    ASSERT_EQ(::mkfifo("fifo.txt", 0600), 0);
+    ::alarm(30);
+    EXPECT_EQ(readTextFile("fifo.txt"), nullptr);
+    ::alarm(0);
 
     const std::unique_ptr<char[]> text = readTextFile("text.txt");
     ASSERT_NE(text, nullptr);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,13 +144,48 @@ TEST_F(ProfileFile, FilesThatCannotBeReadGiveTheDefault) {
     EXPECT_EQ(readString("name"), "default");
 }
 
-TEST_F(ProfileFile, RefusesFilesOverTheSizeLimit) {
+TEST_F(ProfileFile, RefusesFilesOverTheSizeLimitAndSaysWhy) {
     const std::string head = "[MAIN]\nname=big\n;";
     const std::size_t limit = platform::core::kMaxProfileFileBytes;
     write(head + std::string(limit - head.size(), 'x'));
     EXPECT_EQ(readString("name"), "big");
+    EXPECT_EQ(platform::profileFileProblem(path_.c_str()), "");
     write(head + std::string(limit - head.size() + 1, 'x'));
     EXPECT_EQ(readString("name"), "default");
+    EXPECT_EQ(platform::profileFileProblem(path_.c_str()), "it is larger than 1048576 bytes");
+}
+
+// Title files are read only when they are regular files: a FIFO would block its reader's open
+// until a writer came, so without the check the alarm ends the test.
+TEST_F(ProfileFile, OnlyRegularFilesAreReadAndEveryOtherKindIsNamed) {
+    const std::filesystem::path fifo = folder_ / "fifo", link = folder_ / "link";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write("[MAIN]\nname=linked\n");
+    std::filesystem::create_symlink(path_, link);
+    struct Case {
+        std::filesystem::path path;
+        const char* name;    // as the INI reader reads it
+        const char* problem; // as profileFileProblem says it
+        const char* reason;  // as readWholeFile says it
+    };
+    const Case cases[] = {
+        {link, "linked", "", ""},
+        {fifo, "default", "it is not a regular file", "it is not a regular file"},
+        {folder_, "default", "it is a folder", "it is a folder"},
+        {folder_ / "absent.ini", "default", "", "No such file or directory"},
+    };
+    ::alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        path_ = c.path.string();
+        EXPECT_EQ(readString("name"), c.name);
+        EXPECT_EQ(platform::profileFileProblem(path_.c_str()), c.problem);
+        std::string reason;
+        const auto bytes = platform::readWholeFile(path_.c_str(), 100, reason);
+        EXPECT_EQ(bytes.has_value(), *c.reason == '\0');
+        EXPECT_EQ(reason, c.reason);
+    }
+    ::alarm(0);
 }
 
 TEST_F(ProfileFile, ReadsTheFileAfreshEveryTime) {

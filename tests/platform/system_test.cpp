@@ -1,4 +1,5 @@
-// Resources, shared libraries, files and folders.
+// Resources, shared libraries, files and folders, message boxes.
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,43 @@ TEST(System, TheWorkingDirectoryIsRefusedWhenItDoesNotFit) {
     char tiny[2] = "x";
     EXPECT_FALSE(platform::currentDirectory(tiny, sizeof tiny));
     EXPECT_STREQ(tiny, "x");
+}
+
+} // namespace
+
+namespace {
+
+// A box is as wide as its longest line: unwrapped, a long message ran off a 1280-pixel screen
+// with its reason at the end. Standard error keeps the message on one line.
+TEST(System, MessageBoxesWrapLongLinesAtSpacesThenInsidePaths) {
+    const std::string name(63, 'p');
+    const std::string path = "/home/player/titles/a-title-with-a-long-name/music/"
+                             "in-the-folder-of-the-title/background-music.mid";
+    std::string accents = "a";
+    for (int i = 0; i < 50; ++i)
+        accents += "\xC3\xA9"; // é
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"gsetup_read_int: key image_w not found", "gsetup_read_int: key image_w not found"},
+        {"The picture \"" + name + "\" could not be loaded: cannot open file '" + name +
+             "': No such file or directory",
+         "The picture \"" + name + "\" \ncould not be loaded: cannot open file \n'" + name +
+             "': No such file \nor directory"},
+        {"mci_error: MCI_OPEN open - cannot open " + path + ": it is a folder",
+         "mci_error: MCI_OPEN open - cannot open \n/home/player/titles/a-title-with-a-long-name/"
+         "music/in-the-folder-of-the-title/\nbackground-music.mid: it is a folder"},
+        {std::string(100, 'x'), std::string(80, 'x') + "\n" + std::string(20, 'x')},
+        {accents, accents.substr(0, 79) + "\n" + accents.substr(79)},
+        {"First line\nsecond line", "First line\nsecond line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        platform::messageBox(nullptr, c.text.c_str(), "Error", platform::kBoxOk);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: " + c.text + "\n");
+        EXPECT_EQ(platform::headless::messageBoxes().back().text, c.shown);
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace headless = platform::headless;
@@ -76,10 +78,13 @@ class Music : public testing::Test {
         ASSERT_TRUE(headless::finishMusic());
         deliverMessages();
     }
+    // The texts whole: a box breaks a long line after a space or a '/'.
     std::vector<std::string> newBoxTexts() {
         std::vector<std::string> texts;
         for (std::size_t i = boxes; i < headless::messageBoxes().size(); ++i)
             texts.push_back(headless::messageBoxes()[i].text);
+        for (std::string& text : texts)
+            std::erase(text, '\n');
         return texts;
     }
 
@@ -148,6 +153,12 @@ TEST_F(Music, AFileThatCannotBeOpenedShowsOneErrorAndLeavesSilence) {
     const std::string garbage = (folder / "garbage.mid").string();
     std::ofstream(garbage) << "this is no music";
     const std::string missing = (folder / "missing.mid").string();
+    // A FIFO would block the open for ever (the alarm ends the test then); a folder is no music.
+    const std::string fifo = (folder / "fifo.mid").string();
+    const std::string subfolder = (folder / "folder.mid").string();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(subfolder);
 
     const struct {
         std::string path, box;
@@ -155,7 +166,10 @@ TEST_F(Music, AFileThatCannotBeOpenedShowsOneErrorAndLeavesSilence) {
         {missing,
          "mci_error: MCI_OPEN open - cannot open " + missing + ": No such file or directory"},
         {garbage, "mci_error: MCI_OPEN open - " + garbage + " is not a MIDI file"},
+        {fifo, "mci_error: MCI_OPEN open - cannot open " + fifo + ": it is not a regular file"},
+        {subfolder, "mci_error: MCI_OPEN open - cannot open " + subfolder + ": it is a folder"},
     };
+    ::alarm(30);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         start = headless::audioCalls().size();
@@ -168,6 +182,7 @@ TEST_F(Music, AFileThatCannotBeOpenedShowsOneErrorAndLeavesSilence) {
         stopMusic();
         EXPECT_TRUE(kindsSince(start).empty());
     }
+    ::alarm(0);
 }
 
 TEST_F(Music, MusicThatCannotStartShowsThePlayErrorAndClosesItsDevice) {
@@ -220,6 +235,15 @@ TEST_F(Click, WithoutTheFileTheClickIsSilent) {
     EXPECT_FALSE(clickSoundLoaded());
     playClickSound();
     EXPECT_TRUE(kindsSince(start).empty());
+}
+
+// Only a regular file is read: a FIFO would block the read for ever (the alarm ends the test).
+TEST_F(Click, AClickThatIsNoRegularFileIsSilent) {
+    ASSERT_EQ(::mkfifo("BLEEP3.wav", 0600), 0);
+    ::alarm(30);
+    loadClickSound();
+    ::alarm(0);
+    EXPECT_FALSE(clickSoundLoaded());
 }
 
 TEST_F(Click, LoadingAgainForgetsAClickThatIsGone) {

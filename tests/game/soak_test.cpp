@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,8 @@
 #define SOAK_UNDER_ASAN 1
 #endif
 #ifdef SOAK_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps the count; gcc ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -329,19 +331,19 @@ class Soak : public WholeGame {
 };
 
 TEST_F(Soak, AnHourOfRandomPlayLeavesNoGrowthOfTheHeapOrTheOpenFiles) {
+    // The actions scheduled hold references to these; none runs once the game has closed.
     Figures figures;
-    auto player = std::make_shared<Player>(figures);
-    auto act = std::make_shared<std::function<void()>>();
-    *act = [player, act] {
+    Player player(figures);
+    std::function<void()> act = [&player, &act] {
         if (!clientWindow()) return;
-        player->act();
-        headless::at(headless::now() + player->nextDelay(), *act);
+        player.act();
+        headless::at(headless::now() + player.nextDelay(), act);
     };
-    headless::at(3500, *act);
+    headless::at(3500, act);
     std::uint32_t sampledSecond = 0;
-    headless::onEveryStep([player, &figures, &sampledSecond] {
+    headless::onEveryStep([&player, &figures, &sampledSecond] {
         if (!clientWindow() || !rootWidget) return;
-        player->step();
+        player.step();
         // Once a virtual second, while nothing stands over the game (a message or the page
         // set-up holds memory of its own while it stands).
         const std::uint32_t now = headless::now();
@@ -349,7 +351,7 @@ TEST_F(Soak, AnHourOfRandomPlayLeavesNoGrowthOfTheHeapOrTheOpenFiles) {
             !platform::isWindowEnabled(clientWindow()))
             return;
         sampledSecond = now / 1000;
-        player->countAndForgetRecords();
+        player.countAndForgetRecords();
         if (now < kTenMinutes) {
             figures.heapFirst = std::max(figures.heapFirst, heapInUse());
             figures.filesFirst = std::max(figures.filesFirst, openFiles());
@@ -361,7 +363,7 @@ TEST_F(Soak, AnHourOfRandomPlayLeavesNoGrowthOfTheHeapOrTheOpenFiles) {
     headless::at(kHour, [] { headless::requestClose(frame()); });
     EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
 
-    player->countAndForgetRecords();
+    player.countAndForgetRecords();
     std::printf("soak: %.2f virtual hours; %d presses, %d quick pairs, %d drags, %d arrow keys, "
                 "%d menu commands, %d focus changes; %d scrambles, %d completions, %d PDFs "
                 "printed, %d wallpapers, %d help pages, %d messages (%d answered); heap %zu "

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <malloc.h>
@@ -53,6 +54,17 @@ std::size_t heapInUse() {
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
+#endif
+}
+
+// glibc keeps freed blocks in a per-thread cache that its count takes as held; the test's
+// ctest entry turns the cache off (the sanitizer's allocator counts exactly).
+bool heapCountIsExact() {
+#ifdef SOAK_UNDER_ASAN
+    return true;
+#else
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables && std::strstr(tunables, "glibc.malloc.tcache_count=0");
 #endif
 }
 
@@ -331,6 +343,8 @@ class Soak : public WholeGame {
 };
 
 TEST_F(Soak, AnHourOfRandomPlayLeavesNoGrowthOfTheHeapOrTheOpenFiles) {
+    if (!heapCountIsExact())
+        GTEST_SKIP() << "run it through ctest, or with GLIBC_TUNABLES=glibc.malloc.tcache_count=0";
     // The actions scheduled hold references to these; none runs once the game has closed.
     Figures figures;
     Player player(figures);

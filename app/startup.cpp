@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 StartupRecord startupRecord;
@@ -121,9 +122,12 @@ int WinMain(void* instance, void*, const char*, int showCommand) {
     registerButtonClass(instance, platform::rgb(0, 0, 0));
     const platform::Rect frameRect =
         centredFrameRect(startupRecord.clientWidth, startupRecord.clientHeight + kCaptionHeight);
-    platform::Bitmap* skin = platform::loadBitmapResource(kSkinBitmapId);
+    // Released on every way out, the early ones included; after the loop the frame that drew
+    // with it is gone.
+    const std::unique_ptr<platform::Bitmap, decltype(&platform::deleteBitmap)> skin(
+        platform::loadBitmapResource(kSkinBitmapId), &platform::deleteBitmap);
     shell.frame = createFrameWindow(instance, startupRecord.className, startupRecord.title,
-                                    frameRect, skin, startupRecord.icon, activationHook);
+                                    frameRect, skin.get(), startupRecord.icon, activationHook);
     if (!shell.frame) return 0;
 
     platform::Window* loadingBox =
@@ -145,7 +149,6 @@ int WinMain(void* instance, void*, const char*, int showCommand) {
     while (loopStep()) {
     }
     releaseButtonFont();
-    platform::deleteBitmap(skin); // the frame that drew with it is gone
     return 0;
 }
 

@@ -25,10 +25,9 @@ bool solvedFlag = false;
 // The first game cuts the title's picture into the title's grid. Every tile must be at least
 // one pixel wide and high, and the blank must lie in the grid.
 void buildBoardFromTitle() {
-    Image* picture = loadPicture();
+    const std::unique_ptr<Image, decltype(&freePicture)> picture(loadPicture(), &freePicture);
     const BoardGrid grid = readBoardGrid(board->width(), board->height(), readSettingIntInRange);
     board->build(*picture, grid);
-    freePicture(picture);
 }
 
 } // namespace

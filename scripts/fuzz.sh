@@ -5,6 +5,8 @@ set -uo pipefail
 build=${1:?usage: $0 BUILD_DIR [SECONDS]}
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# Leaks of the system's libraries that are not ours to find, as in the other sanitizer runs.
+export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=0
 for fuzzer in "$build"/bin/fuzz_*; do
     [[ -x "$fuzzer" ]] || continue

@@ -95,8 +95,10 @@ void createRoot() {
     // The screen's onCreate builds its panels and buttons, which draw with both images.
     captionAtlas = loadImgResource(kCaptionAtlasResource, "RT_RCDATA");
     skinSheet = loadImgResource(kSkinSheetResource, "RT_RCDATA");
-    rootScreen->create(nullptr, 0, 0, screenLayout.clientWidth, screenLayout.clientHeight, 0);
+    // The root from the start of its creation: a teardown during it (the program ending on a
+    // bad title) still reaches what it has made so far.
     rootWidget = rootScreen;
+    rootScreen->create(nullptr, 0, 0, screenLayout.clientWidth, screenLayout.clientHeight, 0);
 }
 
 void destroyRoot() {

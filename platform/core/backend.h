@@ -95,6 +95,9 @@ Size screenSize();
 
 // Shows a message box with no owner and waits for it to be dismissed.
 void messageBox(const char* text, const char* caption, std::uint32_t flags);
+// The program is ending itself with code. A backend that runs the program inside a test may
+// leave by an exception instead of returning; otherwise the process ends as usual.
+void processEnding(int code);
 
 // Audio. Without an audio device every call still succeeds and nothing is heard; music then
 // never finishes, so a looping caller does not spin.

@@ -188,6 +188,7 @@ int messageBox(Window*, const char* text, const char* caption, std::uint32_t fla
 
 void exitProcess(int code) {
     std::fflush(nullptr);
+    backend::processEnding(code);
     std::exit(code);
 }
 

@@ -42,6 +42,10 @@ void setDisplay(Size screen, Rect workArea);
 void at(std::uint32_t timeMs, std::function<void()> action);
 // Runs an action each time the program sleeps or waits, after the clock has moved.
 void onEveryStep(std::function<void()> action);
+// Runs instead of the process's end when the program ends itself (a fatal error), given the
+// exit code. It must not return: it throws back to whoever started the program, which then
+// releases what the ended run still holds. Cleared by reset().
+void onProcessEnd(std::function<void(int code)> action);
 
 // ---- input, as the operating system would deliver it ---------------------------------------
 

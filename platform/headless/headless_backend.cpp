@@ -51,6 +51,7 @@ struct State {
     std::vector<Scheduled> scheduled;
     std::uint64_t scheduledCount = 0;
     std::vector<std::function<void()>> everyStep;
+    std::function<void(int)> processEnd;
     std::deque<Event> events;
     std::vector<std::unique_ptr<NativeWindow>> windows;
     NativeWindow* captured = nullptr;
@@ -183,6 +184,10 @@ void at(std::uint32_t timeMs, std::function<void()> action) {
 
 void onEveryStep(std::function<void()> action) {
     state().everyStep.push_back(std::move(action));
+}
+
+void onProcessEnd(std::function<void(int)> action) {
+    state().processEnd = std::move(action);
 }
 
 void movePointer(Window* topLevel, Point position) {
@@ -509,6 +514,10 @@ Size screenSize() {
 
 void messageBox(const char* text, const char* caption, std::uint32_t flags) {
     state().boxes.push_back({text, caption, flags, state().clock});
+}
+
+void processEnding(int code) {
+    if (state().processEnd) state().processEnd(code);
 }
 
 namespace {

@@ -492,4 +492,6 @@ void messageBox(const char* text, const char* caption, std::uint32_t flags) {
     SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
 }
 
+void processEnding(int) {}
+
 } // namespace platform::backend

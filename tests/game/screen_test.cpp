@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/game/whole_game.h"
+#include "tests/support/ended_run.h"
 #include "tests/support/title_folder.h"
 #include "ui/router.h"
 
@@ -143,6 +144,54 @@ TEST_F(WholeGameDeathTest, AMusicFileWhosePathWouldNotFitEndsTheGameNamingIt) {
             << key;
         setSetting(key, "");
     }
+}
+
+// A fatal message whose end the test takes over, as the whole-title fuzz target does: the stack
+// unwinds through start-up, and once the windows are closed the run has left nothing behind
+// (the sanitizer build's leak check reads what each case would lose) nor anything that spoils
+// the next run.
+TEST_F(WholeGame, ARunEndedByAFatalMessageLeavesNothingOnceItsWindowsAreClosed) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* restored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image_w", "0", "120", "key image_w is 0"}, // before any window
+        {"image", "missing.jpg", "chelsea.jpg",      // while the screen is made
+         "The picture \"missing.jpg\" could not be loaded"},
+        {"scr_cx", "0", "3", "key scr_cx is 0"}, // with the picture loaded
+    };
+    for (const Case& c : cases) {
+        startAfresh();
+        throwOnProcessEnd();
+        setSetting(c.key, c.value);
+        int code = 0;
+        try {
+            WinMain(nullptr, nullptr, "", platform::kShowNormal);
+        } catch (const ProcessEnded& end) {
+            code = end.code;
+        }
+        EXPECT_EQ(code, 1) << c.key;
+        ASSERT_FALSE(headless::messageBoxes().empty()) << c.key;
+        EXPECT_NE(headless::messageBoxes().back().text.find(c.message), std::string::npos)
+            << headless::messageBoxes().back().text;
+        releaseEndedRun();
+        EXPECT_EQ(rootWidget, nullptr) << c.key;
+        EXPECT_EQ(puzzleBoard(), nullptr) << c.key;
+        setSetting(c.key, c.restored);
+    }
+
+    startAfresh();
+    bool scrambling = false;
+    // Three seconds of play after the loading box's three.
+    headless::at(6000, [&] {
+        scrambling = puzzleBoard() && puzzleBoard()->phase() >= BoardPhase::Scrambling;
+        headless::requestClose(frame());
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", platform::kShowNormal), 0);
+    EXPECT_TRUE(scrambling) << "the title did not play after the ended runs";
 }
 
 // What the solving run saw; shared with the step hook, which outlives the test when several

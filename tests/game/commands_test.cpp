@@ -450,24 +450,9 @@ class Printing : public Commands {
   protected:
     void SetUp() override {
         Commands::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MEASUREMENT", "LC_PAPER"})
-            if (const char* value = std::getenv(name))
-                saved_.emplace_back(name, value);
-            else
-                saved_.emplace_back(name, std::nullopt);
-        home_ = title_.path() / "home";
-        fs::create_directories(home_);
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        ::setenv("LC_ALL", "C", 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        Commands::TearDown();
+        home_ = useOwnHome();
+        keepEnvironment("LC_MEASUREMENT");
+        keepEnvironment("LC_PAPER");
     }
     // Solves the puzzle, closes the completion message and presses Print; then, each time a
     // page set-up stands, hands it to the next of the given steps.
@@ -497,7 +482,6 @@ class Printing : public Commands {
     fs::path pdf() const { return home_ / "RovAzav.pdf"; }
 
     fs::path home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     std::function<void()> lookForPageSetup_;
 };
 

@@ -315,31 +315,13 @@ class Player {
     std::unique_ptr<BoardSolver> solver_;
 };
 
+// The game's PDFs go to a home folder of the test's own.
 class Soak : public WholeGame {
   protected:
     void SetUp() override {
         WholeGame::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL"})
-            if (const char* value = std::getenv(name))
-                saved_.emplace_back(name, value);
-            else
-                saved_.emplace_back(name, std::nullopt);
-        const fs::path home = title_.path() / "home";
-        fs::create_directories(home);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv("LC_ALL", "C", 1);
+        useOwnHome();
     }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        WholeGame::TearDown();
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(Soak, AnHourOfRandomPlayLeavesNoGrowthOfTheHeapOrTheOpenFiles) {

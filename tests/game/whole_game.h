@@ -173,17 +173,37 @@ class WholeGame : public testing::Test {
         const fs::path source = fs::path(PUZZLE_SOURCE_DIR) / "tests/titles/three_by_three";
         for (const auto& entry : fs::directory_iterator(source))
             fs::copy_file(entry.path(), title_.path() / entry.path().filename());
-        const char* previous = std::getenv("XDG_DATA_HOME");
-        savedDataHome_ = previous ? std::optional<std::string>(previous) : std::nullopt;
         dataHome_ = title_.path() / "data";
-        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        setEnvironment("XDG_DATA_HOME", dataHome_);
         startAfresh();
     }
     void TearDown() override {
-        if (savedDataHome_)
-            ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        for (auto saved = savedEnvironment_.rbegin(); saved != savedEnvironment_.rend(); ++saved)
+            if (saved->second)
+                ::setenv(saved->first.c_str(), saved->second->c_str(), 1);
+            else
+                ::unsetenv(saved->first.c_str());
+    }
+    // The variable gets the value it had back when the test ends, whatever the test does to it.
+    void keepEnvironment(const char* name) {
+        const char* value = std::getenv(name);
+        savedEnvironment_.emplace_back(name,
+                                       value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    // Sets a variable for this test only.
+    void setEnvironment(const char* name, const std::string& value) {
+        keepEnvironment(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    // A home folder of the test's own, where the game's PDFs go, measured in the C locale
+    // (metric, A4).
+    std::filesystem::path useOwnHome() {
+        const std::filesystem::path home = title_.path() / "home";
+        std::filesystem::create_directories(home);
+        setEnvironment("HOME", home);
+        setEnvironment("XDG_CONFIG_HOME", home / ".config");
+        setEnvironment("LC_ALL", "C");
+        return home;
     }
     // Where a new process would start, for one more run in the same test.
     static void startAfresh() {
@@ -208,5 +228,7 @@ class WholeGame : public testing::Test {
 
     TitleFolder title_;
     std::filesystem::path dataHome_;
-    std::optional<std::string> savedDataHome_;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };

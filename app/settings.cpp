@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -73,8 +74,11 @@ std::string settingsFileProblem() {
 }
 
 void titleFilePath(const char* name, char* path) {
-    if (!platform::currentDirectory(path, kMaxPath))
-        fatalError("The working directory's path is longer than %zu bytes.", kMaxPath - 1);
+    if (!platform::currentDirectory(path, kMaxPath)) {
+        if (errno == ERANGE || errno == ENAMETOOLONG)
+            fatalError("The working directory's path is longer than %zu bytes.", kMaxPath - 1);
+        fatalError("The working directory cannot be read: %s.", std::strerror(errno));
+    }
     // A name this long would push the reason out of the message: its start says enough.
     constexpr int kShownName = 60;
     if (!joinPath(path, kMaxPath, name))

@@ -70,7 +70,8 @@ std::span<const std::uint8_t> findResource(int id, const char* type);
 
 // ---- files and folders --------------------------------------------------------------------
 
-// The working directory into buffer; false (buffer unchanged) when it does not fit.
+// The working directory into buffer; false (buffer unchanged) when it cannot be had, with errno
+// set: ERANGE when it does not fit, ENOENT when the folder has been removed.
 bool currentDirectory(char* buffer, std::size_t size);
 // The user's temporary folder: TMPDIR, else /tmp. No trailing slash.
 std::string temporaryDirectory();

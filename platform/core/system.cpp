@@ -130,7 +130,10 @@ bool currentDirectory(char* buffer, std::size_t size) {
     char path[PATH_MAX];
     if (!::getcwd(path, sizeof path)) return false;
     const std::size_t length = std::strlen(path);
-    if (length + 1 > size) return false;
+    if (length + 1 > size) {
+        errno = ERANGE;
+        return false;
+    }
     std::memcpy(buffer, path, length + 1);
     return true;
 }

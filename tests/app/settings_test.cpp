@@ -66,6 +66,15 @@ TEST(SettingsDeathTest, WithoutASettingsFileStringsAreEmptyAndIntegersEndTheProg
                 "gsetup_read_int: key image_w not found");
 }
 
+// A working folder removed under the game (a title deleted while it starts) is not a long path.
+TEST(SettingsDeathTest, AWorkingFolderRemovedEndsTheProgramSayingSo) {
+    TitleFolder title;
+    title.writeSettings("image_w=120\n");
+    std::filesystem::remove_all(title.path());
+    EXPECT_EXIT(readSettingInt("image_w"), testing::ExitedWithCode(1),
+                "The working directory cannot be read: No such file or directory\.");
+}
+
 TEST(SettingsDeathTest, AValueOutOfItsRangeEndsTheProgramNamingKeyAndRange) {
     TitleFolder title;
     title.writeSettings("scr_cx=0\n");

@@ -650,7 +650,13 @@ sample-solved | long-message | print-metric | print-inches)
         read -r dx dy < <(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x = $NF}
             /Absolute upper-left Y/ {print x, $NF}')
         xdotool mousemove $((dx + dw - 20)) $((dy + 10)) click 1
-        sleep 0.3
+        # Keys typed before the click has given the dialog the focus would go elsewhere.
+        for _ in $(seq 100); do
+            [[ $(xdotool getwindowfocus 2>/dev/null) == "$((dialog))" ]] && break
+            sleep 0.05
+        done
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$((dialog))" ]] ||
+            fail "the page set-up never took the keyboard; see $work/page-setup.png"
         if [[ $scenario == print-metric ]]; then
             # From the printer list, four Tabs reach the left margin and select it: 40 mm typed
             # there, then OK saves a one-page PDF in the home folder with the picture 40 mm in.

@@ -95,6 +95,9 @@ void readTransparent(PngDecoding& decoding, bool interlaced) {
     }
 }
 
+// Text, ICC profiles and suggested palettes, each name ending in a zero.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT";
+
 // The part that libpng may leave by longjmp. Null with the reason for a refused picture.
 Image* decodeRows(PngDecoding& decoding, const Limits& limits) {
     png_structp png = decoding.png;
@@ -102,6 +105,11 @@ Image* decodeRows(PngDecoding& decoding, const Limits& limits) {
     png_set_read_fn(png, &decoding, readBytes);
     // Our own limits decide, with our own message.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // libpng allocates a text chunk's stated length before reading it, so a few bytes claiming
+    // 2 GB are a 2 GB allocation. The picture needs none of these chunks: they are skipped
+    // unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                int(sizeof kSkippedChunks / 5));
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

@@ -6,9 +6,12 @@
 // second rather than forty.
 //
 // SDL_mixer would play MIDI through FluidSynth too, but it loads every sample of the sound font
-// and runs reverb and chorus; ours loads only the instruments a tune selects and leaves the
-// effects off, which keeps the memory of a playing title to a few megabytes and its CPU low.
+// and runs reverb and chorus; ours loads only the samples of the instruments a tune selects and
+// leaves the effects off. The synthesiser is also given only the presets the tune can ask for
+// (sound_font_files.cpp): its tables for a whole General MIDI font alone take several megabytes.
 #include "platform/sdl/sdl_audio.h"
+
+#include "platform/sdl/sound_font_files.h"
 
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
@@ -137,6 +140,9 @@ void deleteMidiTune(MidiTune* midi) {
 }
 
 MidiTune* loadMidiTune(const char* path, std::string& error) {
+    // FluidSynth's warnings are for whoever builds a sound font, not for a player: a synthesiser
+    // given no drum kit, for a tune without drums, warns that it has none.
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     auto* midi = new MidiTune{path};
     midi->settings = new_fluid_settings();
     if (midi->settings) {
@@ -151,7 +157,8 @@ MidiTune* loadMidiTune(const char* path, std::string& error) {
         midi->synth = new_fluid_synth(midi->settings);
     }
     const std::string font = soundFontPath();
-    if (!midi->synth || fluid_synth_sfload(midi->synth, font.c_str(), 1) == FLUID_FAILED) {
+    if (!midi->synth || !readSoundFontsAsSubsets(midi->synth, midi->settings) ||
+        fluid_synth_sfload(midi->synth, soundFontForTune(font, path).c_str(), 1) == FLUID_FAILED) {
         error = "no MIDI sound font could be loaded (" + font + ")";
         deleteMidiTune(midi);
         return nullptr;

@@ -43,17 +43,6 @@ platform::Library* loadFromDirectory(const char* directory) {
     return platform::loadLibrary(path);
 }
 
-// Beside the executable as the build lays it out, then where an installation puts it (the
-// install folders, seen from the executable's, were fixed when the build was configured), then
-// the working directory and the system's library path.
-platform::Library* loadFromUsualPlaces() {
-    const std::string besideExecutable = platform::executableDirectory();
-    if (platform::Library* library = loadFromDirectory(besideExecutable.c_str())) return library;
-    const std::string installed = besideExecutable + "/" + PUZZLE_CODEC_DIR_FROM_BIN;
-    if (platform::Library* library = loadFromDirectory(installed.c_str())) return library;
-    return platform::loadLibrary(kCodecLibraryName);
-}
-
 } // namespace
 
 void bindCodecLibrary(const char* directory) {
@@ -66,7 +55,7 @@ void bindCodecLibrary(const char* directory) {
 bool loadCodecLibrary(const char* directory) {
     CodecLibrary& c = boundCodec();
     c.library = loadFromDirectory(directory);
-    if (!c.library) c.library = loadFromUsualPlaces();
+    if (!c.library) c.library = platform::loadPrivateLibrary(kCodecLibraryName);
     if (!c.library) return false;
     c.loadImage = entry<LoadImageEntry>(codec::kLoadImageEntry);
     c.saveBmp = entry<SaveImageEntry>(codec::kSaveBmpEntry);

@@ -59,6 +59,10 @@ struct Library;
 Library* loadLibrary(const char* nameOrPath);
 void* findSymbol(Library* library, const char* name);
 void freeLibrary(Library* library);
+// One of the game's own libraries: beside the executable as the build lays it out, then in the
+// folder an installation puts them in (fixed, relative to the executable's, when the build was
+// configured), then as loadLibrary finds a name.
+Library* loadPrivateLibrary(const char* name);
 // The folder that holds the running executable, with no trailing slash.
 std::string executableDirectory();
 

@@ -111,6 +111,17 @@ Library* loadLibrary(const char* nameOrPath) {
     return open(nameOrPath);
 }
 
+Library* loadPrivateLibrary(const char* name) {
+    const std::string besideExecutable = executableDirectory();
+    for (const std::string& folder :
+         {besideExecutable, besideExecutable + "/" + PUZZLE_LIBRARY_DIR_FROM_BIN}) {
+        const std::string path = folder + "/" + name;
+        if (fileExists(path))
+            if (Library* library = loadLibrary(path.c_str())) return library;
+    }
+    return loadLibrary(name);
+}
+
 void* findSymbol(Library* library, const char* name) {
     return library ? ::dlsym(library, name) : nullptr;
 }

@@ -47,9 +47,12 @@ for size in 16 32 48 64 128 256; do
     [[ $(identify -format '%wx%h' "$icon" 2>/dev/null) == "${size}x$size" ]] ||
         fail "the ${size}px icon is missing or not ${size}x$size"
 done
-codec=$(find "$prefix" -name DllImage.dll)
-[[ $codec == "$prefix"/lib*/picture-puzzle/DllImage.dll ]] || fail "the image library is at '$codec'"
-[[ ! -e $prefix/bin/DllImage.dll ]] || fail "the image library lies beside the executable"
+# The game's own libraries: the image library and the printing module.
+for library in DllImage.dll printing.so; do
+    found=$(find "$prefix" -name "$library")
+    [[ $found == "$prefix"/lib*/picture-puzzle/$library ]] || fail "$library is at '$found'"
+    [[ ! -e $prefix/bin/$library ]] || fail "$library lies beside the executable"
+done
 
 desktop-file-validate "$datadir/applications/$app_id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --strict "$datadir/metainfo/$app_id.metainfo.xml" >"$work/as.log" ||
@@ -133,7 +136,10 @@ for file in ./usr/bin/picture-puzzle ./usr/share/applications/$app_id.desktop \
     ./usr/share/picture-puzzle/sample/gsetup.ini ./usr/share/picture-puzzle/help/index.html; do
     grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
-grep -qE '^\./usr/lib/.*picture-puzzle/DllImage\.dll$' "$work/contents" || fail "the package lacks the image library"
+for library in 'DllImage\.dll' 'printing\.so'; do
+    grep -qE "^\./usr/lib/.*picture-puzzle/$library\$" "$work/contents" ||
+        fail "the package lacks $library"
+done
 
 # The package unpacked (never installed on this machine) is laid out as cmake --install lays it.
 dpkg -x "$deb" "$work/unpacked"

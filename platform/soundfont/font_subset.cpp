@@ -31,7 +31,8 @@ void putU16(std::uint8_t* at, std::uint32_t value) {
     at[1] = std::uint8_t(value >> 8);
 }
 void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(std::uint8_t(value >> shift));
 }
 void appendTag(std::vector<std::uint8_t>& out, std::string_view tag) {
     out.insert(out.end(), tag.begin(), tag.end());
@@ -165,8 +166,9 @@ std::optional<std::vector<std::uint8_t>> presetDataSubset(std::span<const std::u
             putU16(generator + 2, std::uint32_t(newNumber[u16(generator + 2)]));
     }
     Level instrumentLevel;
-    if (!copyLevel(t[kInst], 20, t[kIbag], t[kImod], t[kIgen], kept,
-                   [](const std::uint8_t*) { return true; }, instrumentLevel))
+    if (!copyLevel(
+            t[kInst], 20, t[kIbag], t[kImod], t[kIgen], kept,
+            [](const std::uint8_t*) { return true; }, instrumentLevel))
         return std::nullopt;
     // Zone indices are 16 bits wide; a subset never has more than its font, but say so.
     if (presetLevel.bags.size() / 4 > 0xFFFF || instrumentLevel.bags.size() / 4 > 0xFFFF)
@@ -175,10 +177,11 @@ std::optional<std::vector<std::uint8_t>> presetDataSubset(std::span<const std::u
     std::vector<std::uint8_t> body;
     appendTag(body, "pdta");
     const std::array<const std::vector<std::uint8_t>*, 8> levels = {
-        &presetLevel.headers,     &presetLevel.bags,     &presetLevel.modulators,
-        &presetLevel.generators,  &instrumentLevel.headers, &instrumentLevel.bags,
+        &presetLevel.headers,        &presetLevel.bags,          &presetLevel.modulators,
+        &presetLevel.generators,     &instrumentLevel.headers,   &instrumentLevel.bags,
         &instrumentLevel.modulators, &instrumentLevel.generators};
-    for (std::size_t i = 0; i < levels.size(); ++i) appendTable(body, kTableTags[i], *levels[i]);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        appendTable(body, kTableTags[i], *levels[i]);
     appendTable(body, kTableTags[kShdr],
                 {t[kShdr].data, t[kShdr].data + t[kShdr].count * t[kShdr].recordSize});
     std::vector<std::uint8_t> list;
@@ -226,7 +229,8 @@ bool readSubsetFileName(const std::string& name, std::string& fontPath,
 
 std::uint64_t FontSubset::size() const {
     std::uint64_t total = 0;
-    for (const FontPiece& piece : pieces) total += piece.size();
+    for (const FontPiece& piece : pieces)
+        total += piece.size();
     return total;
 }
 
@@ -237,8 +241,8 @@ bool FontSubset::read(const ReadAt& font, std::uint64_t offset,
         const std::uint64_t pieceEnd = pieceStart + piece.size();
         if (!bytes.empty() && offset < pieceEnd) {
             const std::uint64_t within = offset - pieceStart;
-            const std::size_t count = std::size_t(std::min<std::uint64_t>(bytes.size(),
-                                                                          pieceEnd - offset));
+            const std::size_t count =
+                std::size_t(std::min<std::uint64_t>(bytes.size(), pieceEnd - offset));
             if (piece.bytes.empty()) {
                 if (!font(piece.fileOffset + within, bytes.first(count))) return false;
             } else {

@@ -126,7 +126,8 @@ std::optional<TuneInstruments> tuneInstruments(std::span<const std::uint8_t> mid
     bool anyTrack = false;
     // Chunks of other kinds are allowed and skipped; a truncated last chunk is not.
     while (!file.atEnd()) {
-        if (!file.tag(tag) || !file.bigEndian32(length) || length > file.left()) return std::nullopt;
+        if (!file.tag(tag) || !file.bigEndian32(length) || length > file.left())
+            return std::nullopt;
         Bytes body = file.take(length);
         if (std::memcmp(tag, "MTrk", 4) != 0) continue;
         if (!readTrack(body, instruments)) return std::nullopt;

@@ -25,10 +25,12 @@ void append(Bytes& to, const Bytes& bytes) {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 void appendBigEndian(Bytes& to, std::uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) to.push_back(std::uint8_t(value >> (8 * i)));
+    for (int i = bytes - 1; i >= 0; --i)
+        to.push_back(std::uint8_t(value >> (8 * i)));
 }
 void appendLittleEndian(Bytes& to, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) to.push_back(std::uint8_t(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        to.push_back(std::uint8_t(value >> (8 * i)));
 }
 void appendTag(Bytes& to, const char* tag) {
     to.insert(to.end(), tag, tag + 4);
@@ -71,14 +73,20 @@ TEST(TuneInstruments, ProgramsOfMelodicChannelsAndWhetherDrumsCanSound) {
     } cases[] = {
         {"program changes on two channels, notes in running status",
          midiFile({track({0x00, 0xC0, 11, 0x00, 0xC1, 89, 0x00, 0x90, 60, 100, 0x10, 62, 100})}),
-         {0, 11, 89}, false},
+         {0, 11, 89},
+         false},
         {"tracks are read alike; a program change on the drum channel picks a kit",
          midiFile({track({0x00, 0xC2, 32}), track({0x00, 0xC9, 25, 0x00, 0x99, 36, 90})}),
-         {0, 32}, true},
+         {0, 32},
+         true},
         {"a note-on of velocity 0 on the drum channel is a note-off",
-         midiFile({track({0x00, 0x99, 36, 0, 0x00, 0x89, 36, 0})}), {0}, false},
+         midiFile({track({0x00, 0x99, 36, 0, 0x00, 0x89, 36, 0})}),
+         {0},
+         false},
         {"a system exclusive message may make any channel a drum part",
-         midiFile({track({0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7})}), {0}, true},
+         midiFile({track({0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7})}),
+         {0},
+         true},
         {"meta events and chunks of other kinds are stepped over",
          [] {
              Bytes file = midiFile({track({0x00, 0xFF, 0x03, 0x02, 'h', 'i', 0x00, 0xC0, 5})});
@@ -87,11 +95,13 @@ TEST(TuneInstruments, ProgramsOfMelodicChannelsAndWhetherDrumsCanSound) {
              append(file, {1, 2});
              return file;
          }(),
-         {0, 5}, false},
+         {0, 5},
+         false},
         {"a long delta time and the other channel messages",
-         midiFile({track({0x83, 0x80, 0x00, 0xB0, 0, 8, 0x00, 0xE0, 0, 64, 0x00, 0xD0, 40,
-                          0x00, 0xA0, 60, 10, 0x00, 0xC3, 127})}),
-         {0, 127}, false},
+         midiFile({track({0x83, 0x80, 0x00, 0xB0, 0,    8,  0x00, 0xE0, 0,    64,
+                          0x00, 0xD0, 40,   0x00, 0xA0, 60, 10,   0x00, 0xC3, 127})}),
+         {0, 127},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +190,8 @@ void appendLevel(Bytes& headers, Bytes& bags, Bytes& modulators, Bytes& generato
                 ++genCount;
             }
             for (int m = 0; m < zone.modulators; ++m, ++modCount)
-                for (int b = 0; b < 10; ++b) modulators.push_back(std::uint8_t(modCount + b));
+                for (int b = 0; b < 10; ++b)
+                    modulators.push_back(std::uint8_t(modCount + b));
         }
     }
     appendHeader(presets ? "EOP" : "EOI", 0, 0);
@@ -197,17 +208,20 @@ Bytes soundFont(const std::vector<Header>& presets, const std::vector<Header>& i
     appendLevel(inst, ibag, imod, igen, instruments, false);
     for (int s = 0; s <= samples; ++s) {
         appendName(shdr, s < samples ? "sample" + std::to_string(s) : "EOS");
-        for (int b = 0; b < 26; ++b) shdr.push_back(std::uint8_t(s));
+        for (int b = 0; b < 26; ++b)
+            shdr.push_back(std::uint8_t(s));
     }
     Bytes info = {'I', 'N', 'F', 'O'}, sdta = {'s', 'd', 't', 'a'}, pdta = {'p', 'd', 't', 'a'};
     appendChunk(info, "ifil", {2, 0, 1, 0});
     Bytes smpl;
-    for (int i = 0; i < 301; ++i) smpl.push_back(std::uint8_t(i * 7));
+    for (int i = 0; i < 301; ++i)
+        smpl.push_back(std::uint8_t(i * 7));
     appendChunk(sdta, "smpl", smpl);
     const std::pair<const char*, const Bytes*> tables[] = {
         {"phdr", &phdr}, {"pbag", &pbag}, {"pmod", &pmod}, {"pgen", &pgen}, {"inst", &inst},
         {"ibag", &ibag}, {"imod", &imod}, {"igen", &igen}, {"shdr", &shdr}};
-    for (auto [tag, body] : tables) appendChunk(pdta, tag, *body);
+    for (auto [tag, body] : tables)
+        appendChunk(pdta, tag, *body);
     Bytes body = {'s', 'f', 'b', 'k'};
     appendChunk(body, "LIST", info);
     appendChunk(body, "LIST", sdta);
@@ -307,7 +321,8 @@ struct Reader {
                 else
                     out += " " + std::to_string(op) + "=" + std::to_string(amount);
             }
-            for (std::size_t m = u16(record(bag, 4, b) + 2); m < u16(record(bag, 4, b + 1) + 2); ++m)
+            for (std::size_t m = u16(record(bag, 4, b) + 2); m < u16(record(bag, 4, b + 1) + 2);
+                 ++m)
                 out += " mod:" + bytes(mod, 10, m);
             out += "]";
         }
@@ -318,7 +333,8 @@ struct Reader {
         for (std::size_t p = 0; p + 1 < count("phdr", 38); ++p) {
             const std::size_t at = record("phdr", 38, p);
             all[{int(u16(at + 22)), int(u16(at + 20))}] =
-                bytes("phdr", 38, p).substr(0, 20) + zones("phdr", 38, 24, "pbag", "pmod", "pgen", p);
+                bytes("phdr", 38, p).substr(0, 20) +
+                zones("phdr", 38, 24, "pbag", "pmod", "pgen", p);
         }
         return all;
     }
@@ -326,7 +342,8 @@ struct Reader {
 
 TuneInstruments instrumentsFor(std::set<int> programs, bool drums) {
     TuneInstruments instruments;
-    for (int p : programs) instruments.programs.set(std::size_t(p));
+    for (int p : programs)
+        instruments.programs.set(std::size_t(p));
     instruments.drums = drums;
     return instruments;
 }
@@ -356,7 +373,8 @@ TEST(FontSubset, KeepsExactlyThePresetsATuneCanSelectEachPlayingWhatItPlayedInTh
         const Bytes file = wholeFile(*subset, font);
         const Reader reader(file);
         std::map<std::pair<int, int>, std::string> expected;
-        for (const auto& key : c.kept) expected[key] = inFont.at(key);
+        for (const auto& key : c.kept)
+            expected[key] = inFont.at(key);
         EXPECT_EQ(reader.presets(), expected);
         EXPECT_EQ(reader.count("inst", 22), c.instruments + 1);
         // The RIFF size is the file's; everything before the preset data is the font's own.
@@ -442,10 +460,10 @@ TEST(FontSubset, ANameCarriesTheFontAndTheInstrumentsAndOnlySuchNamesAreRead) {
         EXPECT_EQ(read.drums, instruments.drums);
     }
     const std::string good = subsetFileName("/f.sf2", instrumentsFor({0}, false));
-    for (const std::string& other : {std::string("/usr/share/sounds/sf2/default-GM.sf2"),
-                                     good.substr(0, good.size() - 1), good + "0",
-                                     good.substr(0, good.size() - 1) + "2",
-                                     good.substr(0, good.size() - 2) + "g0"}) {
+    for (const std::string& other :
+         {std::string("/usr/share/sounds/sf2/default-GM.sf2"), good.substr(0, good.size() - 1),
+          good + "0", good.substr(0, good.size() - 1) + "2",
+          good.substr(0, good.size() - 2) + "g0"}) {
         std::string path = "unchanged";
         TuneInstruments read;
         EXPECT_FALSE(readSubsetFileName(other, path, read)) << other;

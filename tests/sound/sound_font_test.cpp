@@ -87,7 +87,8 @@ TEST(SoundFontForATune, ATuneThatCannotBeReadThroughGetsTheWholeFont) {
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "font_tunes";
     std::filesystem::create_directories(folder);
     // A track that claims 64 bytes and has none.
-    std::ofstream(folder / "cut.mid") << std::string("MThd\0\0\0\6\0\1\0\1\0\x60MTrk\0\0\0\x40", 22);
+    std::ofstream(folder / "cut.mid")
+        << std::string("MThd\0\0\0\6\0\1\0\1\0\x60MTrk\0\0\0\x40", 22);
     for (const std::string tune : {"cut.mid", "missing.mid"})
         EXPECT_EQ(platform::backend::soundFontForTune(kFont, (folder / tune).string()), kFont)
             << tune;

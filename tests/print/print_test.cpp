@@ -9,17 +9,16 @@
 #include "platform/headless/headless.h"
 #include "platform/print.h"
 #include "platform/window.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -186,27 +185,6 @@ std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// Writes to regular files fail past a few bytes, as on a full disk, while it lives.
-class FullDisk {
-  public:
-    FullDisk() : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit small = saved_;
-        small.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*signal_)(int);
-};
 
 platform::Window* pageSetupDialog() {
     for (platform::Window* window = platform::getFocus(); window;

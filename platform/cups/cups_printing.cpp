@@ -14,10 +14,10 @@ namespace {
 // it but leaves the questions asked on it (the printer list, a printer's papers) unanswered for
 // kQuestionLimit in all counts as absent too, so the page set-up never waits long for it. A job
 // waits longer for the scheduler (a large document may take it a while to store) and asks the
-// caller whether to go on every kPollMs of its silence.
+// caller whether to go on every kPollInterval of its silence.
 constexpr int kConnectTimeoutMs = 3000;
 constexpr std::chrono::milliseconds kQuestionLimit{5000};
-constexpr std::chrono::milliseconds kPollMs{250};
+constexpr std::chrono::milliseconds kPollInterval{250};
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 std::chrono::milliseconds jobSilenceLimit{30000};
@@ -41,7 +41,7 @@ struct Silence {
 
 int stillWaiting(http_t*, void* data) {
     Silence& silence = *static_cast<Silence*>(data);
-    silence.waited += kPollMs;
+    silence.waited += kPollInterval;
     if (silence.keepGoing && !silence.cancelled && !silence.keepGoing()) silence.cancelled = true;
     return silence.over() ? 0 : 1;
 }
@@ -60,7 +60,7 @@ using DestInfo = std::unique_ptr<cups_dinfo_t, DestInfoFree>;
 Connection connect(Silence& silence) {
     Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                  kConnectTimeoutMs, nullptr));
-    if (http) httpSetTimeout(http.get(), kPollMs.count() / 1000.0, stillWaiting, &silence);
+    if (http) httpSetTimeout(http.get(), kPollInterval.count() / 1000.0, stillWaiting, &silence);
     return http;
 }
 
@@ -76,10 +76,10 @@ Dest namedDest(http_t* http, const std::string& queue) {
     const std::string instance = slash == std::string::npos ? "" : queue.substr(slash + 1);
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
-    const cups_dest_t* found =
+    cups_dest_t* found =
         cupsGetDest(name.c_str(), instance.empty() ? nullptr : instance.c_str(), count, dests);
     cups_dest_t* copy = nullptr;
-    if (found) cupsCopyDest(const_cast<cups_dest_t*>(found), 0, &copy);
+    if (found) cupsCopyDest(found, 0, &copy);
     cupsFreeDests(count, dests);
     return Dest(copy);
 }

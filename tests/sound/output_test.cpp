@@ -6,18 +6,17 @@
 
 #include "platform/audio.h"
 #include "platform/platform.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -33,6 +32,14 @@ platform::LResult clientProc(platform::Window* window, std::uint32_t message,
     notifications.push_back(wParam);
     onMusicNotify(wParam, lParam);
     return 0;
+}
+
+// The sample title's click, which the game reads from the title's folder.
+void loadSampleClick() {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(kSample);
+    loadClickSound();
+    std::filesystem::current_path(previous);
 }
 
 // A window that hears the music's end, for the test's life.
@@ -129,10 +136,7 @@ TEST_F(SoundOutput, NothingAskedOpensNoDeviceAndLoadedMusicIsSilent) {
 }
 
 TEST_F(SoundOutput, TheClickIsHeard) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(kSample);
-    loadClickSound();
-    std::filesystem::current_path(previous);
+    loadSampleClick();
     ASSERT_TRUE(clickSoundLoaded());
     playClickSound();
     platform::sleepMs(300);
@@ -158,27 +162,17 @@ TEST_F(SoundOutput, AnOutputLostMidPlayGoesOnSilentlyAndTheMusicStillEnds) {
     constexpr rlim_t kHeard = 64 * 1024; // a third of the tune
     const std::filesystem::path tune = output.parent_path() / "lost_output_tone.wav";
     writeTone(tune, 1.5);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = kHeard;
-    ::setrlimit(RLIMIT_FSIZE, &small);
     {
+        const FullDisk full(kHeard);
         MusicListener listener;
         ASSERT_NE(listener.window, nullptr);
         playMusic(listener.window, tune.c_str(), false);
         listener.waitForNotification(20000);
         EXPECT_EQ(notifications, std::vector<platform::WParam>{platform::kMusicNotifySuccessful});
-        const std::filesystem::path previous = std::filesystem::current_path();
-        std::filesystem::current_path(kSample);
-        loadClickSound();
-        std::filesystem::current_path(previous);
+        loadSampleClick();
         playClickSound();
         platform::sleepMs(300);
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
     EXPECT_EQ(std::filesystem::file_size(output), kHeard);
     std::filesystem::remove(tune);
 }
@@ -220,10 +214,7 @@ TEST(NoAudioOutput, TheGamePlaysOnSilentlyAndTheMusicNeverEnds) {
     {
         MusicListener listener;
         ASSERT_NE(listener.window, nullptr);
-        const std::filesystem::path previous = std::filesystem::current_path();
-        std::filesystem::current_path(kSample);
-        loadClickSound();
-        std::filesystem::current_path(previous);
+        loadSampleClick();
         ASSERT_TRUE(clickSoundLoaded());
         playClickSound();
         playMusic(listener.window, tune.c_str(), true);

@@ -111,5 +111,9 @@ int startDoc(Dc* dc, const char* documentName);
 int startPage(Dc* dc);
 int endPage(Dc* dc);
 int endDoc(Dc* dc);
+// Why the job failed, for the player: the system's or the printer's words ("No space left on
+// device", "the print server does not answer"); empty while it has not failed, and after a
+// cancel.
+std::string printFailure(Dc* dc);
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,9 +34,23 @@ PrintState& printState() {
     return state;
 }
 
-void printPage(platform::Dc* dc) {
+bool printPage(platform::Dc* dc) {
     drawPrintPage(dc, marginedPage(dc, printState().margins, printState().metricUnits));
-    if (platform::endPage(dc) > 0) platform::endDoc(dc);
+    return platform::endPage(dc) > 0 && platform::endDoc(dc) > 0;
+}
+
+// The cancel box going away alone would look like a job done: a failed one says why. A job the
+// player cancelled (or a quit ended) has no failure to tell.
+void reportFailure(platform::Dc* dc, const platform::PrintJob& job) {
+    const std::string reason =
+        dc ? platform::printFailure(dc) : "the paper chosen leaves nothing to print on";
+    if (reason.empty()) return;
+    const std::string text =
+        job.destination.queue.empty()
+            ? "The picture could not be saved as " + job.pdfPath + ": " + reason + "."
+            : "The picture could not be printed on " + job.destination.label + ": " + reason + ".";
+    platform::messageBox(nullptr, text.c_str(), "Printing",
+                         platform::kBoxOk | platform::kBoxIconError);
 }
 
 void showCancelBox(platform::Dc* dc) {
@@ -101,10 +116,11 @@ void printPicture(const char* documentName, const Image& picture) {
         state.margins = setup.margins;
         platform::Dc* dc = platform::createPrinterDc(setup.job);
         showCancelBox(dc);
-        if (dc && platform::startDoc(dc, documentName) > 0 && platform::startPage(dc) > 0)
-            printPage(dc);
-        if (dc) platform::deleteDc(dc);
+        const bool printed = dc && platform::startDoc(dc, documentName) > 0 &&
+                             platform::startPage(dc) > 0 && printPage(dc);
         removeCancelBox();
+        if (!printed) reportFailure(dc, setup.job);
+        if (dc) platform::deleteDc(dc);
     }
     state.picture = {};
 }

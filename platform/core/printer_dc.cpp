@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <span>
@@ -47,6 +46,7 @@ struct Printer {
     cairo_t* cairo = nullptr;
     std::string temporaryPath; // "Save as PDF": the file being written until it is renamed
     int temporaryFile = -1;
+    std::string failure; // why the job failed; empty while it has not, and after a cancel
 };
 
 } // namespace core
@@ -93,10 +93,10 @@ void removeTemporaryFile(Printer& printer) {
     printer.temporaryPath.clear();
 }
 
-// Ends the job as failed, leaving nothing behind; every later call fails.
+// Ends the job as failed, leaving nothing behind; every later call fails. An empty reason is a
+// cancel.
 int fail(Printer& printer, const std::string& reason) {
-    if (!reason.empty())
-        std::fprintf(stderr, "Printing \"%s\": %s\n", printer.title.c_str(), reason.c_str());
+    if (printer.stage != Stage::Failed) printer.failure = reason;
     releaseCairo(printer);
     removeTemporaryFile(printer);
     printer.pdf.clear();
@@ -117,16 +117,12 @@ Printer* jobIn(Dc* dc, Stage stage) {
     return dc && dc->printer && dc->printer->stage == stage ? dc->printer : nullptr;
 }
 
-std::string errnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 // The file keeps the permissions a new file of the user gets, not mkstemp's private ones.
 bool openTemporaryFile(Printer& printer, std::string& error) {
     std::string name = printer.job.pdfPath + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText(("cannot create a file beside " + printer.job.pdfPath).c_str());
+        error = std::strerror(errno);
         return false;
     }
     printer.temporaryFile = fd;
@@ -146,14 +142,14 @@ int saveFile(Dc& dc) {
         if (!keepGoing(dc)) return -1;
         if (!core::writeAll(printer.temporaryFile,
                             pdf.subspan(at, std::min(kChunkBytes, pdf.size() - at))))
-            return fail(printer, errnoText(("cannot write " + printer.temporaryPath).c_str()));
+            return fail(printer, std::strerror(errno));
     }
     if (!keepGoing(dc)) return -1;
     if (::fsync(printer.temporaryFile) != 0 ||
         ::close(std::exchange(printer.temporaryFile, -1)) != 0)
-        return fail(printer, errnoText(("cannot write " + printer.temporaryPath).c_str()));
+        return fail(printer, std::strerror(errno));
     if (::rename(printer.temporaryPath.c_str(), printer.job.pdfPath.c_str()) != 0)
-        return fail(printer, errnoText(("cannot replace " + printer.job.pdfPath).c_str()));
+        return fail(printer, std::strerror(errno));
     printer.temporaryPath.clear();
     return 1;
 }
@@ -330,6 +326,10 @@ int endDoc(Dc* dc) {
     const int result = printer->job.destination.queue.empty() ? saveFile(*dc) : sendToQueue(*dc);
     if (result > 0) printer->stage = Stage::Ended;
     return result;
+}
+
+std::string printFailure(Dc* dc) {
+    return dc && dc->printer ? dc->printer->failure : std::string();
 }
 
 } // namespace platform

@@ -4,21 +4,47 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace platform::cups {
 namespace {
 
-// A scheduler that does not take the connection by then is taken for absent, so the printer
-// list never holds the game up for long; one that stops answering is given up after kIoSeconds.
+// A scheduler that does not take the connection by then is taken for absent, and one that takes
+// it but leaves the questions asked on it (the printer list, a printer's papers) unanswered for
+// kQuestionLimit in all counts as absent too, so the page set-up never waits long for it. A job
+// waits longer for the scheduler (a large document may take it a while to store) and asks the
+// caller whether to go on every kPollInterval of its silence.
 constexpr int kConnectTimeoutMs = 3000;
-constexpr double kIoSeconds = 30.0;
+constexpr std::chrono::milliseconds kQuestionLimit{5000};
+constexpr std::chrono::milliseconds kPollInterval{250};
 constexpr std::size_t kChunkBytes = 64 * 1024;
+
+std::chrono::milliseconds jobSilenceLimit{30000};
 
 struct ConnectionClose {
     void operator()(http_t* http) const { httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, ConnectionClose>;
+
+// How long a connection's scheduler has kept the caller waiting. Once past the limit every wait
+// on the connection gives up at its first tick, so the requests libcups makes by itself behind
+// one call cannot each wait the whole time again.
+struct Silence {
+    std::chrono::milliseconds limit;
+    std::function<bool()> keepGoing; // asked at each tick when set; false cancels
+    std::chrono::milliseconds waited{0};
+    bool cancelled = false;
+    bool tooLong() const { return waited >= limit; }
+    bool over() const { return cancelled || tooLong(); }
+};
+
+int stillWaiting(http_t*, void* data) {
+    Silence& silence = *static_cast<Silence*>(data);
+    silence.waited += kPollInterval;
+    if (silence.keepGoing && !silence.cancelled && !silence.keepGoing()) silence.cancelled = true;
+    return silence.over() ? 0 : 1;
+}
 
 struct DestFree {
     void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
@@ -30,10 +56,11 @@ struct DestInfoFree {
 };
 using DestInfo = std::unique_ptr<cups_dinfo_t, DestInfoFree>;
 
-Connection connect() {
+// The silence must outlive the connection.
+Connection connect(Silence& silence) {
     Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                  kConnectTimeoutMs, nullptr));
-    if (http) httpSetTimeout(http.get(), kIoSeconds, nullptr, nullptr);
+    if (http) httpSetTimeout(http.get(), kPollInterval.count() / 1000.0, stillWaiting, &silence);
     return http;
 }
 
@@ -41,12 +68,20 @@ std::string queueName(const cups_dest_t& dest) {
     return dest.instance ? std::string(dest.name) + "/" + dest.instance : dest.name;
 }
 
+// Looked up in the list on this connection: cupsGetNamedDest, when its own question goes
+// unanswered, asks again on a connection of libcups' own that waits a minute a question.
 Dest namedDest(http_t* http, const std::string& queue) {
     const std::size_t slash = queue.find('/');
     const std::string name = queue.substr(0, slash);
     const std::string instance = slash == std::string::npos ? "" : queue.substr(slash + 1);
-    return Dest(
-        cupsGetNamedDest(http, name.c_str(), instance.empty() ? nullptr : instance.c_str()));
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    cups_dest_t* found =
+        cupsGetDest(name.c_str(), instance.empty() ? nullptr : instance.c_str(), count, dests);
+    cups_dest_t* copy = nullptr;
+    if (found) cupsCopyDest(found, 0, &copy);
+    cupsFreeDests(count, dests);
+    return Dest(copy);
 }
 
 // A paper CUPS knows by its PWG name has that name's exact size: a printer describing it in
@@ -134,14 +169,16 @@ void readResolution(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, Destina
 
 // A fresh connection: the one a document was being sent on is mid-request.
 void cancelJob(cups_dest_t* dest, int job) {
-    if (Connection http = connect()) cupsCancelDestJob(http.get(), dest, job);
+    Silence silence{kQuestionLimit, nullptr};
+    if (Connection http = connect(silence)) cupsCancelDestJob(http.get(), dest, job);
 }
 
 } // namespace
 
 std::vector<PrintDestination> queues() {
     std::vector<PrintDestination> result;
-    Connection http = connect();
+    Silence silence{kQuestionLimit, nullptr};
+    Connection http = connect(silence);
     if (!http) return result;
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http.get(), &dests);
@@ -159,34 +196,59 @@ std::vector<PrintDestination> queues() {
 
 DestinationInfo queueInfo(const std::string& queue) {
     DestinationInfo result;
-    Connection http = connect();
+    Silence silence{kQuestionLimit, nullptr};
+    Connection http = connect(silence);
     if (!http) return result;
     Dest dest = namedDest(http.get(), queue);
-    if (!dest) return result;
+    if (!dest || silence.over()) return result;
     DestInfo info(cupsCopyDestInfo(http.get(), dest.get()));
-    if (!info) return result;
+    if (!info || silence.over()) return result;
     readPapers(http.get(), dest.get(), info.get(), result);
     readResolution(http.get(), dest.get(), info.get(), result);
-    return result;
+    return silence.over() ? DestinationInfo{} : result;
+}
+
+void setJobSilenceLimit(std::chrono::milliseconds limit) {
+    jobSilenceLimit = limit;
 }
 
 bool sendPdf(const std::string& queue, const std::string& title, std::span<const std::uint8_t> pdf,
              const std::function<bool()>& keepGoing, std::string& error) {
-    Connection http = connect();
+    Silence silence{jobSilenceLimit, keepGoing};
+    Connection http = connect(silence);
     if (!http) {
         error = "the print server does not answer";
         return false;
     }
     Dest dest = namedDest(http.get(), queue);
-    DestInfo info(dest ? cupsCopyDestInfo(http.get(), dest.get()) : nullptr);
+    DestInfo info(dest && !silence.over() ? cupsCopyDestInfo(http.get(), dest.get()) : nullptr);
+    if (silence.over()) {
+        error = silence.cancelled ? "cancelled" : "the print server does not answer";
+        return false;
+    }
     if (!info) {
         error = "the printer " + queue + " is not there";
         return false;
     }
+    // A request cut short by the silence or by the connection ending leaves libcups' last status
+    // as it was (often a success), or makes it an internal error named after an errno already
+    // gone ("Success"): the reason is ours then. A scheduler that only paused may still take the
+    // job when it resumes, cancel or not.
+    const auto failure = [&] {
+        if (silence.cancelled) return std::string("cancelled");
+        if (silence.tooLong())
+            return std::string("the print server stopped answering (should it recover, the page "
+                               "may still print)");
+        const ipp_status_t status = cupsLastError();
+        if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_INTERNAL)
+            return std::string("the connection to the print server was lost");
+        return std::string(cupsLastErrorString());
+    };
     int job = 0;
     if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job, title.c_str(), 0, nullptr) !=
-        IPP_STATUS_OK) {
-        error = cupsLastErrorString();
+            IPP_STATUS_OK ||
+        job == 0) {
+        error = failure();
         return false;
     }
     const auto abandon = [&](std::string reason) {
@@ -197,19 +259,18 @@ bool sendPdf(const std::string& queue, const std::string& title, std::span<const
     };
     if (cupsStartDestDocument(http.get(), dest.get(), info.get(), job, title.c_str(),
                               CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-        return abandon(cupsLastErrorString());
+        return abandon(failure());
     for (std::size_t at = 0; at < pdf.size(); at += kChunkBytes) {
         if (!keepGoing()) return abandon("cancelled");
         const std::size_t length = std::min(kChunkBytes, pdf.size() - at);
         if (cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(pdf.data() + at),
                                  length) != HTTP_STATUS_CONTINUE)
-            return abandon(cupsLastErrorString());
+            return abandon(failure());
     }
     if (!keepGoing()) return abandon("cancelled");
-    if (cupsFinishDestDocument(http.get(), dest.get(), info.get()) != IPP_STATUS_OK) {
-        error = cupsLastErrorString();
-        return false;
-    }
+    // The document is the scheduler's only once it has answered for it.
+    const ipp_status_t finished = cupsFinishDestDocument(http.get(), dest.get(), info.get());
+    if (silence.over() || finished > IPP_STATUS_OK_EVENTS_COMPLETE) return abandon(failure());
     return true;
 }
 

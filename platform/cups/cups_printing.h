@@ -6,6 +6,7 @@
 
 #include "platform/print.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -25,7 +26,11 @@ DestinationInfo queueInfo(const std::string& queue);
 // Sends the PDF as one job named title, asking keepGoing before each part and once more before
 // the job is closed; a false cancels the job. False, with the reason in error, when the job was
 // not printed, cancelled included.
+// While the scheduler is silent (storing a large document, or stopped), keepGoing is asked a few
+// times a second; a job whose scheduler stays silent 30 seconds in all is given up.
 bool sendPdf(const std::string& queue, const std::string& title, std::span<const std::uint8_t> pdf,
              const std::function<bool()>& keepGoing, std::string& error);
+// How long a job waits through the scheduler's silence; tests shorten it.
+void setJobSilenceLimit(std::chrono::milliseconds limit);
 
 } // namespace platform::cups

@@ -346,6 +346,67 @@ TEST_F(PrivateScheduler, AJobTheAbortProcedureStopsIsCancelledAndNothingPrints) 
     EXPECT_FALSE(fs::exists(output_) && fs::file_size(output_) > 0);
 }
 
+// The scheduler ends, or stops answering, while the document is being sent: the job fails with a
+// reason and the call returns; through the silence the caller is still asked, and can cancel.
+TEST_F(PrivateScheduler, ASchedulerThatGoesMidJobFailsTheJob) {
+    const std::vector<std::uint8_t> pdf = onePagePdf(300, true);
+    ASSERT_GT(pdf.size(), 3 * 64 * 1024u); // sent in several parts
+    enum class Fault { Ends, StopsAnswering, StopsAndThePlayerCancels };
+    const struct {
+        const char* name;
+        Fault fault;
+        std::string error;
+    } cases[] = {
+        {"ends", Fault::Ends, "the connection to the print server was lost"},
+        {"stops answering", Fault::StopsAnswering,
+         "the print server stopped answering (should it recover, the page may still print)"},
+        {"stops, and the player cancels", Fault::StopsAndThePlayerCancels, "cancelled"},
+    };
+    // Asked before each part and before the job is closed; any more came during the silence.
+    const int partsAndClose = int((pdf.size() + 64 * 1024 - 1) / (64 * 1024)) + 1;
+    platform::cups::setJobSilenceLimit(2000ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (pid_ <= 0) startScheduler();
+        ASSERT_GT(pid_, 0) << failure_;
+        useServer(port_);
+        int asked = 0;
+        std::string error;
+        const bool sent = platform::cups::sendPdf(
+            kQueue, "Puzzle", pdf,
+            [&] {
+                if (++asked == 2) {
+                    if (c.fault == Fault::Ends)
+                        stopScheduler();
+                    else
+                        ::kill(pid_, SIGSTOP);
+                }
+                return c.fault != Fault::StopsAndThePlayerCancels || asked < partsAndClose + 4;
+            },
+            error);
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(error, c.error);
+        if (c.fault != Fault::Ends) {
+            EXPECT_GE(asked, partsAndClose + 4);
+            ::kill(pid_, SIGCONT);
+            stopScheduler();
+        }
+    }
+    platform::cups::setJobSilenceLimit(30000ms);
+}
+
+// A scheduler that takes the connection and never answers is one that is not there: the page
+// set-up asking it waits a few seconds, not minutes.
+TEST_F(PrivateScheduler, ASchedulerThatDoesNotAnswerCountsAsNone) {
+    ASSERT_FALSE(platform::cups::queueInfo(kQueue).papers.empty()); // while it answers
+    ::kill(pid_, SIGSTOP);
+    EXPECT_TRUE(platform::cups::queues().empty());
+    const platform::DestinationInfo info = platform::cups::queueInfo(kQueue);
+    EXPECT_TRUE(info.papers.empty());
+    EXPECT_EQ(info.dpiX, 300);
+    ::kill(pid_, SIGCONT);
+}
+
 TEST(NoScheduler, MeansNoPrintersDefaultsAndAFailedJob) {
     isolateClient("/nonexistent");
     useServer(freePort());

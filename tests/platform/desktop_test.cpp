@@ -4,6 +4,7 @@
 #include "platform/desktop/run_program.h"
 #include "platform/desktop/services.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,29 @@ TEST_F(DesktopServices, SettingAgainHandsTheDesktopANewFileAndTheOldCopyGoes) {
     addTool("gsettings", "exit 1");
     EXPECT_FALSE(setWallpaper(error));
     EXPECT_EQ(copies(), std::vector<fs::path>{second});
+}
+
+// The disk fills while the desktop's copy is written: no desktop is asked, and neither half a
+// copy nor a change to the game's own file is left.
+TEST_F(DesktopServices, ACopyTheDiskCannotHoldReachesNoDesktopAndIsRemoved) {
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    addTool("gsettings", gsettings(true));
+    const std::string picture = readFile(wallpaper_);
+    ASSERT_GT(picture.size(), 64u);
+    std::string error;
+    bool set = true;
+    {
+        const FullDisk full(64);
+        set = setWallpaper(error);
+    }
+    EXPECT_FALSE(set);
+    EXPECT_NE(error.find("could not be copied into " + pictures_.string() +
+                         " for the desktop (File too large)"),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(copies().empty());
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(readFile(wallpaper_), picture);
 }
 
 TEST_F(DesktopServices, APictureThatCannotBeReadReachesNoDesktop) {

@@ -248,10 +248,11 @@ TEST_F(PrinterDc, AFileIsReplacedOnlyByAWholeDocument) {
     const struct {
         const char* name;
         Fault fault;
+        std::string failure; // what the player is told; a cancel is no failure
     } cases[] = {
-        {"cancelled while the file is written", Fault::CancelWhileWritten},
-        {"the disk takes no more bytes", Fault::DiskRefusesBytes},
-        {"a document without a page", Fault::NoPage},
+        {"cancelled while the file is written", Fault::CancelWhileWritten, ""},
+        {"the disk takes no more bytes", Fault::DiskRefusesBytes, "File too large"},
+        {"a document without a page", Fault::NoPage, "the document has no page"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +276,7 @@ TEST_F(PrinterDc, AFileIsReplacedOnlyByAWholeDocument) {
         EXPECT_LE(result, 0);
         EXPECT_LE(platform::endDoc(dc), 0); // and it stays failed
         EXPECT_LE(platform::startPage(dc), 0);
+        EXPECT_EQ(platform::printFailure(dc), c.failure);
         EXPECT_EQ(fileContents(), "old contents");
         EXPECT_EQ(folderEntries(), std::vector<std::string>{"picture.pdf"});
         platform::deleteDc(dc);

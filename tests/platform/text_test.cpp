@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -408,6 +409,35 @@ TEST(Decoding, LengthLimitsTheText) {
 }
 
 // ---- a machine without usable fonts -------------------------------------------------------
+
+// Neither the face asked for nor one metric-compatible with Arial is installed, only a serif
+// face: that face draws the text.
+TEST(MissingFaceDeathTest, ANamedFaceThatIsNotInstalledFallsBackToAnyFace) {
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / "only_a_serif_face";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+                               folder / "LiberationSerif-Regular.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EXIT(
+        {
+            FcConfig* config = FcConfigCreate();
+            FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+            FcConfigSetCurrent(config);
+            bool drawn = true;
+            for (const char* face : {"MS Sans Serif", "Arial", "No Such Face"}) {
+                Canvas canvas(100, 40);
+                const FontPtr font = makeFont({17, 600, false, kFamilySwiss, face});
+                selectFont(canvas.dc(), font.get());
+                drawn = drawn && getTextMetrics(canvas.dc()).height == 17 &&
+                        canvas.draw("Loading", {0, 0, 100, 40}, kTextWordBreak) > 0 &&
+                        !canvas.ink().empty();
+            }
+            std::exit(drawn ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(folder);
+}
 
 TEST(FailedFontDeathTest, WithoutFacesFontsMeasureAndDrawNothing) {
     EXPECT_EXIT(

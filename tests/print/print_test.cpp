@@ -1,15 +1,25 @@
 // The printed page's layout: the picture fitted with the device's pixel proportions, placed a
-// third of the way down, and the margins turned into device pixels in both unit systems.
+// third of the way down, and the margins turned into device pixels in both unit systems; and
+// what the player is told when a job fails.
 #include "print/print.h"
 
+#include "app/shell_values.h"
 #include "imaging/image.h"
 #include "platform/gdi.h"
 #include "platform/headless/headless.h"
 #include "platform/print.h"
+#include "platform/window.h"
+#include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +175,137 @@ TEST(PrintMargins, MulDivRoundsHalvesAwayFromZeroAndRefusesWhatCannotBe) {
     for (const auto& c : cases)
         EXPECT_EQ(platform::mulDiv(c.number, c.numerator, c.denominator), c.expected)
             << c.number << " * " << c.numerator << " / " << c.denominator;
+}
+
+// ---- a whole job ---------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+platform::Window* pageSetupDialog() {
+    for (platform::Window* window = platform::getFocus(); window;
+         window = platform::getParent(window))
+        if (platform::getDialogItem(window, platform::kPageSetupSample)) return window;
+    return nullptr;
+}
+
+// printPicture from the page set-up to the end of the job, the page set-up confirmed as it
+// comes up, in a home folder of the test's own where the PDF goes by default.
+class PrintJobOutcome : public testing::Test {
+  protected:
+    void SetUp() override {
+        headless::reset();
+        home_ = fs::path(testing::TempDir()) / ("print_outcome_" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1); // no documents folder: the home
+        ::setenv("LC_ALL", "C", 1);
+        platform::registerClass({"PrintOwner", platform::defWindowProc, nullptr, std::nullopt});
+        window_ = platform::createWindow("PrintOwner", "game", platform::kStylePopup,
+                                         {0, 0, 640, 480}, nullptr, 0, nullptr);
+        platform::showWindow(window_, platform::kShow);
+        publishClientWindow(window_);
+    }
+    void TearDown() override {
+        publishClientWindow(nullptr);
+        platform::destroyWindow(window_);
+        platform::Message m;
+        while (platform::peekMessage(m, true)) {
+        }
+        headless::reset();
+        fs::remove_all(home_);
+    }
+
+    // Prints, typing pdfPath into the page set-up first when given; returns the message boxes
+    // shown, their lines joined again.
+    std::vector<std::string> print(const std::string& pdfPath = {}) {
+        headless::at(headless::now() + 100, [pdfPath] {
+            platform::Window* dialog = pageSetupDialog();
+            ASSERT_NE(dialog, nullptr);
+            if (!pdfPath.empty()) {
+                platform::Window* field =
+                    platform::getDialogItem(dialog, platform::kPageSetupPdfPath);
+                platform::setFocus(field);
+                platform::sendMessage(field, platform::kMsgEditSelectAll, 0, 0);
+                headless::typeText(dialog, pdfPath);
+            }
+            headless::pressKey(dialog, platform::kKeyReturn);
+        });
+        const std::size_t before = headless::messageBoxes().size();
+        printPicture("RovAzav", *quadrantPicture(40, 30));
+        std::vector<std::string> shown;
+        for (std::size_t i = before; i < headless::messageBoxes().size(); ++i) {
+            std::string text = headless::messageBoxes()[i].text;
+            std::erase(text, '\n');
+            shown.push_back(text);
+        }
+        return shown;
+    }
+
+    fs::path pdf() const { return home_ / "RovAzav.pdf"; }
+
+    fs::path home_;
+    platform::Window* window_ = nullptr;
+};
+
+TEST_F(PrintJobOutcome, ASavedPdfOrAPrintedJobSaysNothing) {
+    EXPECT_TRUE(print().empty());
+    EXPECT_EQ(fileText(pdf()).substr(0, 5), "%PDF-");
+
+    headless::setPrinters({{"office", true, {}}});
+    EXPECT_TRUE(print().empty());
+    ASSERT_EQ(headless::printJobs().size(), 1u);
+    EXPECT_EQ(headless::printJobs()[0].outcome, headless::PrintJobRecord::Outcome::Printed);
+}
+
+// Nothing written, nothing left behind, the file that was there kept whole, and the player
+// told why.
+TEST_F(PrintJobOutcome, APdfThatCannotBeWrittenIsReportedAndTheOldFileStays) {
+    const struct {
+        const char* name;
+        std::string typedPath; // empty: the default
+        bool fullDisk;
+        std::string reason;
+    } cases[] = {
+        {"a folder that is not there", (home_ / "missing" / "RovAzav.pdf").string(), false,
+         "No such file or directory"},
+        {"a full disk", "", true, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(pdf(), std::ios::binary) << "old contents";
+        std::vector<std::string> shown;
+        {
+            std::optional<FullDisk> full;
+            if (c.fullDisk) full.emplace();
+            shown = print(c.typedPath);
+        }
+        const std::string path = c.typedPath.empty() ? pdf().string() : c.typedPath;
+        EXPECT_EQ(shown, std::vector<std::string>{"The picture could not be saved as " + path +
+                                                  ": " + c.reason + "."});
+        EXPECT_EQ(fileText(pdf()), "old contents");
+        EXPECT_EQ(std::distance(fs::directory_iterator(home_), {}), 1);
+    }
+}
+
+TEST_F(PrintJobOutcome, AFailedPrinterJobIsReportedAndACancelledOneIsNot) {
+    headless::setPrinters({{"office", true, {}}});
+    headless::failNextPrintJob("the print server does not answer");
+    EXPECT_EQ(print(), std::vector<std::string>{"The picture could not be printed on office: the "
+                                                "print server does not answer."});
+
+    // A quit while the job is sent ends it: no failure to tell, and the quit stays for the
+    // main loop.
+    headless::setPrintJobDuration(1000);
+    headless::at(headless::now() + 500, [] { platform::postQuitMessage(0); });
+    EXPECT_TRUE(print().empty());
+    ASSERT_EQ(headless::printJobs().size(), 2u);
+    EXPECT_EQ(headless::printJobs()[1].outcome, headless::PrintJobRecord::Outcome::Cancelled);
 }
 
 } // namespace

@@ -35,4 +35,8 @@ bool sendPdf(const std::string& queue, const std::string& title, std::span<const
     return false;
 }
 
+void setJobSilenceLimit(std::chrono::milliseconds limit) {
+    if (printing()) printing()->setJobSilenceLimit(limit);
+}
+
 } // namespace platform::cups

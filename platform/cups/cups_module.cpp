@@ -6,6 +6,7 @@
 extern "C" __attribute__((visibility("default"))) const platform::cups::PrintingEntries*
 puzzlePrintingEntries() {
     static const platform::cups::PrintingEntries entries = {
-        platform::cups::queues, platform::cups::queueInfo, platform::cups::sendPdf};
+        platform::cups::queues, platform::cups::queueInfo, platform::cups::sendPdf,
+        platform::cups::setJobSilenceLimit};
     return &entries;
 }

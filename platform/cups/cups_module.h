@@ -8,6 +8,7 @@
 
 #include "platform/print.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,6 +23,7 @@ struct PrintingEntries {
     bool (*sendPdf)(const std::string& queue, const std::string& title,
                     std::span<const std::uint8_t> pdf, const std::function<bool()>& keepGoing,
                     std::string& error);
+    void (*setJobSilenceLimit)(std::chrono::milliseconds limit);
 };
 
 // The module's file, found as the game's own libraries are, and its one entry, which returns the

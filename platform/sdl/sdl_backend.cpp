@@ -72,6 +72,19 @@ int onXError(Display* display, XErrorEvent* error) {
     return sdlErrorHandler(display, error);
 }
 
+// The display going away (the server ended, the connection cut) is found by Xlib, which calls
+// this handler and would end the process with exit() if it returned. exit() runs the program's
+// destructors while the audio thread may still be mixing from what they release, and SDL's own
+// clean-up would talk to the display that is gone; so the game says so on one line and ends at
+// once, without either.
+int onDisplayLost(Display* display) {
+    std::fprintf(stderr,
+                 "picture-puzzle: the connection to the display %s was lost; the game ends.\n",
+                 DisplayString(display));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 bool initVideo() {
     // Only X11 can shape and place windows; Wayland sessions run it through XWayland.
     if (!std::getenv("SDL_VIDEODRIVER")) {
@@ -298,6 +311,7 @@ bool open() {
         return false;
     }
     sdlErrorHandler = XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onDisplayLost);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The SDL2 backend: real windows on the desktop (X11 preferred, so windows can be shaped and
 // placed), the real clock, the display's bounds, SDL's message boxes and SDL_mixer's audio.
 #include "platform/core/backend.h"
+#include "platform/desktop/run_program.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/window.h"
 
@@ -83,6 +84,13 @@ int onDisplayLost(Display* display) {
                  DisplayString(display));
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+// SDL turns SIGTERM and SIGINT into its quit event as it pumps events: a tool the game waits for
+// is stopped once one has come, and the event stays queued for the loop that closes the game.
+bool quitRequested() {
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 bool initVideo() {
@@ -312,6 +320,7 @@ bool open() {
     }
     sdlErrorHandler = XSetErrorHandler(onXError);
     XSetIOErrorHandler(onDisplayLost);
+    desktop::setStopRequest(quitRequested);
     return true;
 }
 

@@ -435,17 +435,22 @@ reach_phase() { # phase
 }
 
 # SIGTERM and SIGINT close the game as its close button does, whatever it is doing: status 0
-# within a few seconds, no signal death, and nothing left behind (no PDF or part of one, no copy
-# of the wallpaper, no tool still running).
+# within a few seconds, no signal death, nothing said, and nothing left behind (no PDF or part of
+# one, no copy of the wallpaper, no tool still running).
 signal_at_phase() { # phase
     local signal started files
     keep_on_failure=1
     export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LC_ALL=C
+    # Music plays, on a mixer thread of its own, as on a desktop with a sound card.
+    export SDL_AUDIODRIVER=dummy
     # The wallpaper goes to a GNOME desktop whose settings tool never answers.
     export XDG_CURRENT_DESKTOP=GNOME PATH=$work/tools:$PATH
     mkdir -p "$work/tools"
     printf '#!/bin/sh\necho $$ >"%s/tool.pid"\nexec sleep 600\n' "$work" >"$work/tools/gsettings"
     chmod +x "$work/tools/gsettings"
+    # A picture large enough that writing its PDF takes a while.
+    [[ $1 == printing ]] && convert "$(dirname "$0")/../../titles/sample/coffee.jpg" -resize 6000x4000 \
+        -attenuate 0.3 +noise Gaussian "$work/large.jpg"
     for signal in TERM INT; do
         rm -rf "$work/title" "$HOME" "$XDG_DATA_HOME" "$work/tool.pid"
         mkdir -p "$HOME"
@@ -453,8 +458,7 @@ signal_at_phase() { # phase
         completion | page-setup | wallpaper) make_title_solved_at_once "$work/title" ;;
         printing)
             make_title_solved_at_once "$work/title"
-            # A picture large enough that writing its PDF takes a while.
-            convert "$work/title/coffee.jpg" -resize 6000x4000 -attenuate 0.3 +noise Gaussian "$work/title/coffee.jpg"
+            cp "$work/large.jpg" "$work/title/coffee.jpg"
             ;;
         *) cp -r "$(dirname "$0")/../../titles/sample" "$work/title" ;;
         esac
@@ -470,6 +474,7 @@ signal_at_phase() { # phase
         wait_for_exit
         echo "SIG$signal during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
         [[ $exit_code == 0 ]] || fail "SIG$signal during $1 ended the game with exit code $exit_code: $(cat "$work/stderr")"
+        [[ ! -s $work/stderr ]] || fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
         [[ $(cd "$work/title" && find . | sort) == "$files" ]] || fail "SIG$signal during $1 left files in the title"
         [[ -z $(find "$HOME" -type f) ]] || fail "SIG$signal during $1 left $(find "$HOME" -type f)"
         if [[ $1 == wallpaper ]]; then

@@ -58,9 +58,16 @@ NativeWindow* mainWindow() {
 // server about a window's parent when it places the window or reads where it went, so a request of
 // ours can name a frame that has just gone, and no order of our calls closes that gap for good.
 // An error about a window of another client says nothing about the game: it is dropped. Every
-// other error, among them one about a window of our own, still goes to the handler SDL set, which
-// prints it and ends the game as Xlib does, so our faults stay visible.
-XErrorHandler sdlErrorHandler = nullptr;
+// other error, among them one about a window of our own, still goes to Xlib's handler, which
+// prints it and ends the game, so our faults stay visible.
+//
+// SDL wakes a wait from another thread (the mixer's, posting the end of a music) with an event
+// sent on a second connection of its own to a window of the first, which the main thread may
+// have destroyed by the time the server reads the request. The error is read when SDL closes
+// that connection on the way out, after putting back the handler it found at start-up: ours is
+// set before SDL starts, so that the error lands here, about another client's window, instead
+// of in Xlib's handler, which ended a game that had closed normally with status 1.
+XErrorHandler xlibErrorHandler = nullptr;
 
 bool aboutAnotherClientsWindow(Display* display, const XErrorEvent& error) {
     if (error.error_code != BadWindow) return false;
@@ -70,7 +77,7 @@ bool aboutAnotherClientsWindow(Display* display, const XErrorEvent& error) {
 
 int onXError(Display* display, XErrorEvent* error) {
     if (aboutAnotherClientsWindow(display, *error)) return 0;
-    return sdlErrorHandler(display, error);
+    return xlibErrorHandler(display, error);
 }
 
 // The display going away (the server ended, the connection cut) is found by Xlib, which calls
@@ -314,11 +321,11 @@ bool open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // keeps shaped windows shaped
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    xlibErrorHandler = XSetErrorHandler(onXError);
     if (SDL_Init(SDL_INIT_EVENTS) != 0 || !initVideo()) {
         std::fprintf(stderr, "picture-puzzle: no display: %s\n", SDL_GetError());
         return false;
     }
-    sdlErrorHandler = XSetErrorHandler(onXError);
     XSetIOErrorHandler(onDisplayLost);
     desktop::setStopRequest(quitRequested);
     return true;

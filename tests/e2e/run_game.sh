@@ -449,7 +449,7 @@ signal_at_phase() { # phase
     printf '#!/bin/sh\necho $$ >"%s/tool.pid"\nexec sleep 600\n' "$work" >"$work/tools/gsettings"
     chmod +x "$work/tools/gsettings"
     # A picture large enough that writing its PDF takes a while.
-    [[ $1 == printing ]] && convert "$(dirname "$0")/../../titles/sample/coffee.jpg" -resize 6000x4000 \
+    [[ $1 == printing ]] && convert "$(dirname "$0")/../../titles/sample/coffee.jpg" -resize 3600x2400 \
         -attenuate 0.3 +noise Gaussian "$work/large.jpg"
     for signal in TERM INT; do
         rm -rf "$work/title" "$HOME" "$XDG_DATA_HOME" "$work/tool.pid"

@@ -376,6 +376,10 @@ reach_phase() { # phase
         start_game "$work/title" "$game"
         wait_for_window "Picture Puzzle - Coffee Break" >/dev/null
         ;;
+    error-box)
+        start_game "$work/title" "$game"
+        wait_for_window "Error" >/dev/null
+        ;;
     scramble)
         start_game "$work/title" "$game"
         id=$(wait_for_window "Picture Puzzle - Coffee Break")
@@ -460,6 +464,12 @@ signal_at_phase() { # phase
             make_title_solved_at_once "$work/title"
             cp "$work/large.jpg" "$work/title/coffee.jpg"
             ;;
+        error-box)
+            # A title without its settings: the fatal message's box, which the toolkit shows
+            # from a process of its own.
+            cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+            rm "$work/title/gsetup.ini"
+            ;;
         *) cp -r "$(dirname "$0")/../../titles/sample" "$work/title" ;;
         esac
         files=$(cd "$work/title" && find . | sort)
@@ -474,7 +484,17 @@ signal_at_phase() { # phase
         wait_for_exit
         echo "SIG$signal during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
         [[ $exit_code == 0 ]] || fail "SIG$signal during $1 ended the game with exit code $exit_code: $(cat "$work/stderr")"
-        [[ ! -s $work/stderr ]] || fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
+        if [[ $1 == error-box ]]; then
+            [[ $(cat "$work/stderr") == "Error: gsetup_read_int: key image_w not found" ]] ||
+                fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
+            for _ in $(seq 100); do
+                xwininfo -root -tree | grep -q '"Error":' || break
+                sleep 0.1
+            done
+            ! xwininfo -root -tree | grep -q '"Error":' || fail "SIG$signal during $1: the box outlived the game"
+        else
+            [[ ! -s $work/stderr ]] || fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
+        fi
         [[ $(cd "$work/title" && find . | sort) == "$files" ]] || fail "SIG$signal during $1 left files in the title"
         [[ -z $(find "$HOME" -type f) ]] || fail "SIG$signal during $1 left $(find "$HOME" -type f)"
         if [[ $1 == wallpaper ]]; then

@@ -129,11 +129,12 @@ TEST_F(MemoryLimit, AnAllocationByNewThatFindsNoMemoryEndsWithTheMessageNotASign
                 testing::ExitedWithCode(1), "Out of memory: the game could not have the memory");
 }
 
-// Past the decoded picture the limit meets the fitted picture, the board's tiles, the screen:
-// at each of them the game ends with the message, or it has room and plays.
+// From nothing to 24 MiB beside the picture's size, the limit falls on the picture itself, then on
+// the images the board is built from (5.1 and 7.7 MB on this screen), then leaves room to play:
+// at each step the game ends with the message or plays.
 TEST_F(MemoryLimit, TheLargestPictureWithLittleRoomBesideItPlaysOrEndsWithTheMessage) {
     setSetting("image", "largest.bmp");
-    for (std::size_t extra = 0; extra <= 64 * kMiB; extra += 4 * kMiB) {
+    for (std::size_t extra = 0; extra <= 24 * kMiB; extra += 3 * kMiB) {
         SCOPED_TRACE(std::to_string(extra / kMiB) + " MiB beside the picture");
         EXPECT_EXIT(playWithRoom(kLargestPictureBytes + extra), endedWithoutASignal,
                     "played to the close|[Oo]ut of memory");

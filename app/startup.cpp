@@ -20,9 +20,11 @@
 #include "ui/router.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 StartupRecord startupRecord;
@@ -91,10 +93,26 @@ void endOnImagingFailure(const char* message) {
     fatalError("%s", message);
 }
 
+// An allocation through new that finds no memory would throw std::bad_alloc, which nothing
+// catches: the game would abort with a signal. It ends as any other shortage does instead. The
+// message needs a little memory of its own; should even that fail, the handler is entered again
+// and ends the game with the line alone.
+void endOnMemoryShortage() {
+    static bool ending = false;
+    constexpr const char* kMessage = "Out of memory: the game could not have the memory it needs.";
+    if (ending) {
+        std::fprintf(stderr, "Error: %s\n", kMessage);
+        platform::terminateProcess(1);
+    }
+    ending = true;
+    fatalError("%s", kMessage);
+}
+
 // The lower layers are handed what they need of the shell before anything is built.
 void connectLayers() {
     installImageAllocator(std::malloc, std::free, std::realloc);
     installImageFailure(endOnImagingFailure);
+    std::set_new_handler(endOnMemoryShortage);
     setModalLoopStep(loopStep);
     setRootScreen(gameScreen());
 }

@@ -1,7 +1,7 @@
 // Outside programs are started with posix_spawnp (no shell, no fork of the game's memory) and
 // watched through a pidfd, so one poll waits for both their output and their end without a
 // signal handler. The game is single-threaded: the wait happens inside a command handler, and
-// the time limit bounds it.
+// the time limit, or the game being asked to end, bounds it.
 #include "platform/desktop/run_program.h"
 
 #include <algorithm>
@@ -21,8 +21,11 @@ namespace platform::desktop {
 namespace {
 
 constexpr std::size_t kOutputKept = 4096;
+// A signal may reach another thread and leave poll running: the request is also asked this often.
+constexpr std::chrono::milliseconds kStopRequestPeriod{100};
 
 std::chrono::milliseconds timeLimit{5000};
+bool (*stopRequested)() = nullptr;
 
 class Descriptor {
   public:
@@ -93,22 +96,27 @@ void reap(pid_t pid, int& status) {
     }
 }
 
-// Waits until the program ends or the limit passes, collecting its output. True when it ended.
-bool waitForEnd(int pidFd, int outputFd, std::chrono::milliseconds limit, std::string& output) {
+// Waits until the program ends, the limit passes or the game is asked to end, collecting its
+// output.
+ProgramRun::Outcome waitForEnd(int pidFd, int outputFd, std::chrono::milliseconds limit,
+                               std::string& output) {
+    using Outcome = ProgramRun::Outcome;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool outputOpen = true;
     for (;;) {
+        if (stopRequested && stopRequested()) return Outcome::Stopped;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return Outcome::TimedOut;
+        const auto slice = stopRequested ? std::min(left, kStopRequestPeriod) : left;
         pollfd watched[2] = {{pidFd, POLLIN, 0}, {outputFd, POLLIN, 0}};
-        const int ready = ::poll(watched, outputOpen ? 2 : 1, int(left.count()));
-        if (ready < 0 && errno != EINTR) return false;
+        const int ready = ::poll(watched, outputOpen ? 2 : 1, int(slice.count()));
+        if (ready < 0 && errno != EINTR) return Outcome::TimedOut;
         if (outputOpen && watched[1].revents) outputOpen = readOutput(outputFd, output);
         if (watched[0].revents) {
             // Descendants may hold the pipe open: take what is there, wait for nothing more.
             readOutput(outputFd, output);
-            return true;
+            return Outcome::Exited;
         }
     }
 }
@@ -154,6 +162,8 @@ std::string describeFailure(const std::string& program, const ProgramRun& run,
     }
     case Outcome::Signalled:
         return program + " ended abnormally (signal " + std::to_string(run.signal) + ")";
+    case Outcome::Stopped:
+        return program + " was stopped as the game ends";
     case Outcome::Exited:
         break;
     }
@@ -180,19 +190,25 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::millise
     Descriptor pidFd(int(::syscall(SYS_pidfd_open, pid, 0)));
     const int watchError = pidFd.get() < 0 ? errno : 0;
     std::string output;
-    const bool ended = !watchError && waitForEnd(pidFd.get(), outputRead.get(), limit, output);
+    const ProgramRun::Outcome waited =
+        watchError ? ProgramRun::Outcome::NotStarted
+                   : waitForEnd(pidFd.get(), outputRead.get(), limit, output);
     // A program that cannot be waited for with a limit is not left running unwatched.
-    if (!ended) ::kill(pid, SIGKILL);
+    if (waited != ProgramRun::Outcome::Exited) ::kill(pid, SIGKILL);
     int status = 0;
     reap(pid, status);
     if (watchError) return notStarted(watchError);
-    if (!ended) {
+    if (waited != ProgramRun::Outcome::Exited) {
         ProgramRun run;
-        run.outcome = ProgramRun::Outcome::TimedOut;
+        run.outcome = waited;
         run.output = std::move(output);
         return run;
     }
     return finished(status, std::move(output));
+}
+
+void setStopRequest(bool (*requested)()) {
+    stopRequested = requested;
 }
 
 std::chrono::milliseconds toolTimeLimit() {

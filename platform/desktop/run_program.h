@@ -15,6 +15,7 @@ struct ProgramRun {
         NotStarted, // found but could not be started; reason says why
         TimedOut,   // still running at the limit: killed
         Signalled,  // ended by a signal; signal says which
+        Stopped,    // still running when the game was asked to end: killed
     };
     Outcome outcome = Outcome::NotStarted;
     int exitStatus = -1;
@@ -30,6 +31,11 @@ struct ProgramRun {
 // running after limit, and always reaped before this returns. Descendants it leaves behind are
 // not waited for: an opener may start a browser that outlives it.
 ProgramRun runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+
+// The wait for a program also ends, the program killed, once this says the game has been asked
+// to end (a termination signal): the game must not outlast the request by a tool's time limit.
+// It is asked every 100 ms at most while a program runs.
+void setStopRequest(bool (*requested)());
 
 // How long the desktop services let a tool run: 5 seconds, unless a test shortened it.
 std::chrono::milliseconds toolTimeLimit();

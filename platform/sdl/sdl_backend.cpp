@@ -1,6 +1,7 @@
 // The SDL2 backend: real windows on the desktop (X11 preferred, so windows can be shaped and
 // placed), the real clock, the display's bounds, SDL's message boxes and SDL_mixer's audio.
 #include "platform/core/backend.h"
+#include "platform/desktop/run_program.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/window.h"
 
@@ -57,9 +58,16 @@ NativeWindow* mainWindow() {
 // server about a window's parent when it places the window or reads where it went, so a request of
 // ours can name a frame that has just gone, and no order of our calls closes that gap for good.
 // An error about a window of another client says nothing about the game: it is dropped. Every
-// other error, among them one about a window of our own, still goes to the handler SDL set, which
-// prints it and ends the game as Xlib does, so our faults stay visible.
-XErrorHandler sdlErrorHandler = nullptr;
+// other error, among them one about a window of our own, still goes to Xlib's handler, which
+// prints it and ends the game, so our faults stay visible.
+//
+// SDL wakes a wait from another thread (the mixer's, posting the end of a music) with an event
+// sent on a second connection of its own to a window of the first, which the main thread may
+// have destroyed by the time the server reads the request. The error is read when SDL closes
+// that connection on the way out, after putting back the handler it found at start-up: ours is
+// set before SDL starts, so that the error lands here, about another client's window, instead
+// of in Xlib's handler, which ended a game that had closed normally with status 1.
+XErrorHandler xlibErrorHandler = nullptr;
 
 bool aboutAnotherClientsWindow(Display* display, const XErrorEvent& error) {
     if (error.error_code != BadWindow) return false;
@@ -69,7 +77,27 @@ bool aboutAnotherClientsWindow(Display* display, const XErrorEvent& error) {
 
 int onXError(Display* display, XErrorEvent* error) {
     if (aboutAnotherClientsWindow(display, *error)) return 0;
-    return sdlErrorHandler(display, error);
+    return xlibErrorHandler(display, error);
+}
+
+// The display going away (the server ended, the connection cut) is found by Xlib, which calls
+// this handler and would end the process with exit() if it returned. exit() runs the program's
+// destructors while the audio thread may still be mixing from what they release, and SDL's own
+// clean-up would talk to the display that is gone; so the game says so on one line and ends at
+// once, without either.
+int onDisplayLost(Display* display) {
+    std::fprintf(stderr,
+                 "picture-puzzle: the connection to the display %s was lost; the game ends.\n",
+                 DisplayString(display));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// SDL turns SIGTERM and SIGINT into its quit event as it pumps events: a tool the game waits for
+// is stopped once one has come, and the event stays queued for the loop that closes the game.
+bool quitRequested() {
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 
 bool initVideo() {
@@ -293,11 +321,13 @@ bool open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // keeps shaped windows shaped
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    xlibErrorHandler = XSetErrorHandler(onXError);
     if (SDL_Init(SDL_INIT_EVENTS) != 0 || !initVideo()) {
         std::fprintf(stderr, "picture-puzzle: no display: %s\n", SDL_GetError());
         return false;
     }
-    sdlErrorHandler = XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onDisplayLost);
+    desktop::setStopRequest(quitRequested);
     return true;
 }
 

@@ -309,6 +309,228 @@ dismiss_box_named() { # caption
     xdotool key --window "$id" Return
 }
 
+# The sample title with a 1 x 1 grid whose one cell is the blank: the scramble finds no move, so
+# the board counts as solved once the scramble's time is up, and the closing music and text,
+# Print and Wallpaper follow without play.
+make_title_solved_at_once() { # folder
+    cp -r "$(dirname "$0")/../../titles/sample" "$1"
+    sed -i 's/^scr_cx=.*/scr_cx=1/; s/^scr_cy=.*/scr_cy=1/; s/^\(scr_blank_[xy]=\).*/\10/' "$1/gsetup.ini"
+}
+
+# Waits until Print is unlocked, a white caption at client (82, 96): the puzzle is solved and the
+# completion's message stands.
+wait_until_solved() { # window id
+    local cx cy cw ch
+    read -r cx cy cw ch < <(client_rectangle "$1")
+    for _ in $(seq 300); do
+        import -window root "$work/solved.png"
+        (($(count_pixels "$work/solved.png" 36 24 $((cx + 82)) $((cy + 96)) 'r > 235 && g > 235 && b > 235') > 5)) && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/stderr")"
+        sleep 0.1
+    done
+    fail "the puzzle never counted as solved; see $work/solved.png"
+}
+
+# Closes the completion's message with Return and waits until it has gone: the whole picture
+# shows again where the message's corner stood.
+close_completion() { # window id
+    local cx cy cw ch bx by bw bh mx my
+    read -r cx cy cw ch < <(client_rectangle "$1")
+    read -r bx by bw bh < <(board_rectangle "$1")
+    convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+    mx=$((cx + (cw - 400) / 2))
+    my=$((cy + (ch - 300) / 2))
+    wait_for_message $((mx + 1)) $((my + 1)) "$work/picture.png" $((mx + 1 - bx)) $((my + 1 - by))
+    xdotool key Return
+    for _ in $(seq 100); do
+        import -window root "$work/closed.png"
+        message_over "$work/closed.png" $((mx + 1)) $((my + 1)) "$work/picture.png" $((mx + 1 - bx)) $((my + 1 - by)) ||
+            return 0
+        sleep 0.1
+    done
+    fail "Return left the completion's message standing; see $work/closed.png"
+}
+
+# Opens the page set-up with Ctrl+P once the puzzle is solved, and gives it the keyboard; sets
+# dialog to its window id.
+open_page_setup() { # window id
+    local dx dy dw
+    xdotool key ctrl+p
+    dialog=$(wait_for_window "Page Setup")
+    read -r dx dy dw < <(xwininfo -id "$dialog" | awk '/Absolute upper-left X/ {x = $NF}
+        /Absolute upper-left Y/ {y = $NF} /Width:/ {print x, y, $NF}')
+    xdotool mousemove $((dx + dw - 20)) $((dy + 10)) click 1
+    for _ in $(seq 100); do
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$((dialog))" ]] && return 0
+        sleep 0.05
+    done
+    fail "the page set-up never took the keyboard"
+}
+
+# Brings a fresh game to a phase; the game runs in the title at $work/title, with its PDFs and
+# wallpapers going to $HOME and $XDG_DATA_HOME.
+reach_phase() { # phase
+    local id blank_col row
+    case $1 in
+    loading)
+        start_game "$work/title" "$game"
+        wait_for_window "Picture Puzzle - Coffee Break" >/dev/null
+        ;;
+    error-box)
+        start_game "$work/title" "$game"
+        wait_for_window "Error" >/dev/null
+        ;;
+    scramble)
+        start_game "$work/title" "$game"
+        id=$(wait_for_window "Picture Puzzle - Coffee Break")
+        wait_until_playing "$id"
+        measure_sample_board
+        convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+        # The scramble lasts at least 3 s from the first screenshot with tiles away from home.
+        for _ in $(seq 200); do
+            import -window root "$work/scrambling.png"
+            (($(cells_at_home "$work/scrambling.png" "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3) < 11)) && return 0
+            sleep 0.05
+        done
+        fail "the scramble never began; see $work/scrambling.png"
+        ;;
+    play | glide | message)
+        start_game "$work/title" "$game"
+        id=$(wait_for_window "Picture Puzzle - Coffee Break")
+        wait_until_playing "$id"
+        measure_sample_board
+        convert "$work/title/coffee.jpg" -resize "${bw}x${bh}!" "$work/picture.png"
+        wait_until_scrambled "$work/picture.png" "$bx" "$by" "$tw" "$th" 4 3
+        if [[ $1 == glide ]]; then
+            # The tile left or right of the blank, pressed: the signal comes as it glides.
+            read -r blank_col row < <(bluest_cell "$work/scrambled.png" "$bx" "$by" "$tw" "$th" 4 3)
+            ((blank_col > 0)) && blank_col=$((blank_col - 1)) || blank_col=1
+            xdotool mousemove $((bx + blank_col * tw + tw / 2)) $((by + row * th + th / 2)) click 1
+        elif [[ $1 == message ]]; then
+            # Print before the puzzle is solved: the game's message, in a modal run of the loop.
+            read -r cx cy cw ch < <(client_rectangle "$id")
+            xdotool key ctrl+p
+            wait_for_message $((cx + (cw - 300) / 2 + 1)) $((cy + (ch - 200) / 2 + 1)) "$work/scrambled.png" \
+                $((cx + (cw - 300) / 2 + 1)) $((cy + (ch - 200) / 2 + 1))
+        fi
+        ;;
+    completion | page-setup | printing | wallpaper)
+        start_game "$work/title" "$game"
+        id=$(wait_for_window "Picture Puzzle - Coffee Break")
+        wait_until_playing "$id"
+        wait_until_solved "$id"
+        [[ $1 == completion ]] && return 0
+        close_completion "$id"
+        if [[ $1 == wallpaper ]]; then
+            xdotool key ctrl+b
+            for _ in $(seq 200); do
+                [[ -s $work/tool.pid ]] && return 0
+                sleep 0.05
+            done
+            fail "the wallpaper tool never ran: $(cat "$work/stderr")"
+        fi
+        open_page_setup "$id"
+        if [[ $1 == printing ]]; then
+            xdotool key Return
+            wait_for_window "Printing" >/dev/null
+        fi
+        ;;
+    esac
+}
+
+# SIGTERM and SIGINT close the game as its close button does, whatever it is doing: status 0
+# within a few seconds, no signal death, nothing said, and nothing left behind (no PDF or part of
+# one, no copy of the wallpaper, no tool still running).
+signal_at_phase() { # phase
+    local signal started files
+    keep_on_failure=1
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LC_ALL=C
+    # Music plays, on a mixer thread of its own, as on a desktop with a sound card.
+    export SDL_AUDIODRIVER=dummy
+    # The wallpaper goes to a GNOME desktop whose settings tool never answers.
+    export XDG_CURRENT_DESKTOP=GNOME PATH=$work/tools:$PATH
+    mkdir -p "$work/tools"
+    printf '#!/bin/sh\necho $$ >"%s/tool.pid"\nexec sleep 600\n' "$work" >"$work/tools/gsettings"
+    chmod +x "$work/tools/gsettings"
+    # A picture large enough that writing its PDF takes a while.
+    [[ $1 == printing ]] && convert "$(dirname "$0")/../../titles/sample/coffee.jpg" -resize 3600x2400 \
+        -attenuate 0.3 +noise Gaussian "$work/large.jpg"
+    for signal in TERM INT; do
+        rm -rf "$work/title" "$HOME" "$XDG_DATA_HOME" "$work/tool.pid"
+        mkdir -p "$HOME"
+        case $1 in
+        completion | page-setup | wallpaper) make_title_solved_at_once "$work/title" ;;
+        printing)
+            make_title_solved_at_once "$work/title"
+            cp "$work/large.jpg" "$work/title/coffee.jpg"
+            ;;
+        error-box)
+            # A title without its settings: the fatal message's box, which the toolkit shows
+            # from a process of its own.
+            cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+            rm "$work/title/gsetup.ini"
+            ;;
+        *) cp -r "$(dirname "$0")/../../titles/sample" "$work/title" ;;
+        esac
+        files=$(cd "$work/title" && find . | sort)
+        reach_phase "$1"
+        started=$(date +%s%N)
+        kill -"$signal" "$game_pid"
+        for _ in $(seq 100); do
+            kill -0 "$game_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal during $1: the game still runs 10 s later"
+        wait_for_exit
+        echo "SIG$signal during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
+        [[ $exit_code == 0 ]] || fail "SIG$signal during $1 ended the game with exit code $exit_code: $(cat "$work/stderr")"
+        if [[ $1 == error-box ]]; then
+            [[ $(cat "$work/stderr") == "Error: gsetup_read_int: key image_w not found" ]] ||
+                fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
+            for _ in $(seq 100); do
+                xwininfo -root -tree | grep -q '"Error":' || break
+                sleep 0.1
+            done
+            ! xwininfo -root -tree | grep -q '"Error":' || fail "SIG$signal during $1: the box outlived the game"
+        else
+            [[ ! -s $work/stderr ]] || fail "SIG$signal during $1: the game said $(cat "$work/stderr")"
+        fi
+        [[ $(cd "$work/title" && find . | sort) == "$files" ]] || fail "SIG$signal during $1 left files in the title"
+        [[ -z $(find "$HOME" -type f) ]] || fail "SIG$signal during $1 left $(find "$HOME" -type f)"
+        if [[ $1 == wallpaper ]]; then
+            ! kill -0 "$(cat "$work/tool.pid")" 2>/dev/null || fail "SIG$signal during $1 left the tool running"
+            [[ -z $(find "$XDG_DATA_HOME" -name 'rovazav-*') ]] ||
+                fail "SIG$signal during $1 left a copy of the wallpaper: $(find "$XDG_DATA_HOME" -name 'rovazav-*')"
+        fi
+    done
+}
+
+# The display going away ends the game with one line saying so and status 1: never a hang, a
+# signal or a core dump, with the audio thread running (the dummy driver has one).
+display_gone() { # phase: loading or play
+    local started lines
+    export SDL_AUDIODRIVER=dummy
+    cp -r "$(dirname "$0")/../../titles/sample" "$work/title"
+    start_game "$work/title" "$game"
+    id=$(wait_for_window "Picture Puzzle - Coffee Break")
+    [[ $1 == play ]] && wait_until_playing "$id"
+    started=$(date +%s%N)
+    kill -KILL "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game still runs 10 s after its display went"
+    wait_for_exit
+    echo "display gone during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
+    [[ $exit_code == 1 ]] || fail "the game ended with status $exit_code: $(cat "$work/stderr")"
+    lines=$(wc -l <"$work/stderr")
+    [[ $lines == 1 ]] && grep -q '^picture-puzzle: the connection to the display .* was lost' "$work/stderr" ||
+        fail "standard error is not the one line saying the display was lost: $(cat "$work/stderr")"
+}
+
 case "$scenario" in
 frame-*) start_display -wr ;; # a white root shows through the window's cut-out corners
 *) start_display ;;
@@ -765,6 +987,8 @@ play-picture)
     wait_for_exit
     [[ $exit_code == 0 ]] || fail "closing ended with exit code $exit_code: $(cat "$work/stderr")"
     ;;
+signal-during-*) signal_at_phase "${scenario#signal-during-}" ;;
+display-gone-*) display_gone "${scenario#display-gone-}" ;;
 *) fail "unknown scenario $scenario" ;;
 esac
 echo "PASS: $scenario"

@@ -59,6 +59,20 @@ TEST(RunProgram, AProgramPastItsLimitIsKilledAndReaped) {
     EXPECT_TRUE(noChildLeft());
 }
 
+// The game asked to end while a tool hangs: the wait ends then, not at the tool's limit, and the
+// tool goes with it.
+TEST(RunProgram, AProgramStillRunningWhenTheGameIsAskedToEndIsKilledAndReaped) {
+    static int asked = 0; // the first question comes before the program has run at all
+    platform::desktop::setStopRequest([] { return ++asked > 1; });
+    std::string failure;
+    const ProgramRun run =
+        platform::desktop::runTool({"/bin/sh", "-c", "exec /bin/sleep 30"}, failure);
+    platform::desktop::setStopRequest(nullptr);
+    EXPECT_EQ(run.outcome, ProgramRun::Outcome::Stopped);
+    EXPECT_EQ(failure, "/bin/sh was stopped as the game ends");
+    EXPECT_TRUE(noChildLeft());
+}
+
 // An opener that starts a browser ends while the browser still holds its output open: the end of
 // the program is what counts, not the end of its output.
 TEST(RunProgram, AProgramEndsWhenItExitsEvenIfItsChildKeepsTheOutputOpen) {

@@ -79,6 +79,16 @@ wait_for_exit() {
     game_pid=
 }
 
+# Waits for the game to end after what happened to it, at most 10 s; then as wait_for_exit.
+wait_for_exit_after() { # what happened
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game still runs 10 s after $1"
+    wait_for_exit
+}
+
 # The colour of a screen pixel as rrggbb.
 pixel() {
     import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | tr -d '#'
@@ -476,12 +486,7 @@ signal_at_phase() { # phase
         reach_phase "$1"
         started=$(date +%s%N)
         kill -"$signal" "$game_pid"
-        for _ in $(seq 100); do
-            kill -0 "$game_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$game_pid" 2>/dev/null && fail "SIG$signal during $1: the game still runs 10 s later"
-        wait_for_exit
+        wait_for_exit_after "SIG$signal during $1"
         echo "SIG$signal during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
         [[ $exit_code == 0 ]] || fail "SIG$signal during $1 ended the game with exit code $exit_code: $(cat "$work/stderr")"
         if [[ $1 == error-box ]]; then
@@ -518,12 +523,7 @@ display_gone() { # phase: loading or play
     kill -KILL "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game still runs 10 s after its display went"
-    wait_for_exit
+    wait_for_exit_after "its display went"
     echo "display gone during $1: ended in $((($(date +%s%N) - started) / 1000000)) ms"
     [[ $exit_code == 1 ]] || fail "the game ended with status $exit_code: $(cat "$work/stderr")"
     lines=$(wc -l <"$work/stderr")
@@ -673,12 +673,7 @@ terminate-during-error-box)
     start_game "$work/empty" "$game"
     wait_for_window "Error" >/dev/null
     kill -TERM "$game_pid"
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game is still running 10 s after SIGTERM"
-    wait_for_exit
+    wait_for_exit_after SIGTERM
     [[ $exit_code == 0 ]] || fail "a termination request ended the game with exit code $exit_code: $(cat "$work/stderr")"
     for _ in $(seq 100); do
         xwininfo -root -tree | grep -q '"Error":' || break
